@@ -1,0 +1,16 @@
+#pragma once
+// Base of everything a window owns. The owner destroys its components; a component only
+// remembers who owns it.
+
+class TComponent {
+public:
+    explicit TComponent(TComponent* AOwner) : Owner_(AOwner) {}
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+    virtual ~TComponent() = default;
+
+    TComponent* Owner() const { return Owner_; }
+
+private:
+    TComponent* Owner_;
+};

@@ -1,0 +1,18 @@
+#include "TIniFile.h"
+
+#include "Profile.h"
+
+namespace {
+constexpr size_t kReadBuffer = 2048;
+}
+
+AnsiString TIniFile::ReadString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Default) const
+{
+    return GetPrivateProfileString(Section, Ident, Default, kReadBuffer, FileName_);
+}
+
+void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value)
+{
+    if (!WritePrivateProfileString(Section, Ident, Value, FileName_))
+        throw EIniFileException("Unable to write to " + FileName_);
+}

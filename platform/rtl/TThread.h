@@ -1,0 +1,60 @@
+#pragma once
+// A thread of the class library: a stop flag, self-release when Execute returns, and a
+// synchronous hand-off to the main thread that runs on the main thread's event loop.
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "Exception.h"
+
+class TThread : public std::enable_shared_from_this<TThread> {
+public:
+    TThread() = default;
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+    virtual ~TThread() = default;
+
+    // Main thread. Starts Execute on a new thread. The thread holds a reference to itself until
+    // Execute has returned and then drops it: whoever else wants to reach it keeps a weak_ptr.
+    void Start();
+
+    // Any thread. Sets the stop flag and returns at once.
+    void Terminate() { terminated_.store(true, std::memory_order_release); }
+    // Any thread.
+    bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
+
+    // Main thread. Waits until Execute has returned. Hand-offs this thread asks for meanwhile are
+    // run here, so a thread blocked in Synchronize still gets to its end.
+    void WaitFor();
+
+    // Main thread. Makes the pending hand-off and every later one fail at once with EThread
+    // instead of running: used when the state the routines would touch is going away.
+    void RefuseHandOffs();
+
+    // Own thread only. Runs Method on the main thread and blocks until it has run; routines run
+    // one at a time, in the order asked. An exception from Method is raised again here. Called on
+    // the main thread, Method runs directly. Fails at once with EThread when there is no main
+    // event loop to run it (no application object, or it is shutting down).
+    void Synchronize(const std::function<void()>& Method);
+
+    // Any thread: whether the calling thread is the application's main thread.
+    static bool IsMainThread();
+
+protected:
+    // Own thread: the body of the thread.
+    virtual void Execute() = 0;
+
+private:
+    struct HandOff;
+    void RunHandOff(const std::shared_ptr<HandOff>& Request);
+
+    std::atomic<bool> terminated_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool finished_ = false;
+    bool refused_ = false;
+    std::shared_ptr<HandOff> pending_;
+};

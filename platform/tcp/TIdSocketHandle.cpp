@@ -1,0 +1,173 @@
+#include "TIdSocketHandle.h"
+
+#include "TIdStack.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+// Holds the descriptor open for the length of one call.
+class TIdSocketHandle::Use {
+public:
+    explicit Use(TIdSocketHandle& Handle) : handle_(Handle), fd_(Handle.Acquire()) {}
+    ~Use()
+    {
+        if (fd_ >= 0) handle_.Release();
+    }
+    int fd() const { return fd_; }
+
+private:
+    TIdSocketHandle& handle_;
+    int fd_;
+};
+
+TIdSocketHandle::TIdSocketHandle() = default;
+
+TIdSocketHandle::~TIdSocketHandle()
+{
+    CloseSocket();
+    if (wake_ >= 0) ::close(wake_);
+}
+
+int TIdSocketHandle::Acquire()
+{
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0 || closing_) return -1;
+    ++users_;
+    return fd_;
+}
+
+void TIdSocketHandle::Release()
+{
+    std::lock_guard lock(mutex_);
+    if (--users_ == 0 && closing_ && fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+void TIdSocketHandle::Allocate()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw EIdInvalidSocket();
+    std::lock_guard lock(mutex_);
+    if (wake_ < 0) wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) {
+        ::close(fd);
+        throw EIdInvalidSocket();
+    }
+    uint64_t drained;
+    while (::read(wake_, &drained, sizeof drained) > 0) {
+    }
+    fd_ = fd;
+    closing_ = false;
+    users_ = 0;
+}
+
+bool TIdSocketHandle::HandleAllocated() const
+{
+    std::lock_guard lock(mutex_);
+    return fd_ >= 0 && !closing_;
+}
+
+bool TIdSocketHandle::CloseSocket()
+{
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0 || closing_) return false;
+    closing_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    const uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
+    if (users_ == 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return true;
+}
+
+void TIdSocketHandle::Bind()
+{
+    Use use(*this);
+    if (use.fd() < 0) TIdStack::RaiseSocketError(ENOTCONN);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(use.fd(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        if (errno == EADDRINUSE) throw EIdCouldNotBindSocket();
+        TIdStack::RaiseSocketError(errno);
+    }
+}
+
+void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs)
+{
+    Use use(*this);
+    const int fd = use.fd();
+    if (fd < 0) TIdStack::RaiseSocketError(ENOTCONN);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = Address;
+    peer.sin_port = htons(Port);
+
+    // A plain blocking connect waits for the kernel's SYN retries, about two minutes; the tool
+    // was designed for a stack that gives up after about 21 seconds.
+    const int flags = ::fcntl(fd, F_GETFL);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int error = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
+        error = errno;
+        if (error == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            int ready;
+            while ((ready = ::poll(&p, 1, TimeoutMs)) < 0 && errno == EINTR) {
+            }
+            if (ready == 0) {
+                error = ETIMEDOUT;
+            } else {
+                socklen_t len = sizeof error;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;
+            }
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    if (error != 0) TIdStack::RaiseSocketError(error);
+}
+
+bool TIdSocketHandle::WaitReadable()
+{
+    Use use(*this);
+    if (use.fd() < 0) return false;
+    pollfd p[2] = {{use.fd(), POLLIN, 0}, {wake_, POLLIN, 0}};
+    while (::poll(p, 2, -1) < 0) {
+        if (errno != EINTR) return false;
+    }
+    if (p[1].revents != 0) return false;
+    return true;
+}
+
+size_t TIdSocketHandle::Recv(char* Buffer, size_t Size)
+{
+    Use use(*this);
+    if (use.fd() < 0) return 0;
+    ssize_t n;
+    while ((n = ::recv(use.fd(), Buffer, Size, 0)) < 0 && errno == EINTR) {
+    }
+    if (n < 0) TIdStack::RaiseSocketError(errno);
+    return size_t(n);
+}
+
+size_t TIdSocketHandle::Send(const char* Buffer, size_t Size)
+{
+    Use use(*this);
+    if (use.fd() < 0) TIdStack::RaiseSocketError(ESHUTDOWN);
+    ssize_t n;
+    while ((n = ::send(use.fd(), Buffer, Size, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    if (n < 0) TIdStack::RaiseSocketError(errno);
+    return size_t(n);
+}

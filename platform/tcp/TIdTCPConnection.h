@@ -1,0 +1,54 @@
+#pragma once
+// A TCP connection shared by the main thread and one receive thread: the socket, the closed mark
+// and the input buffer. One writer at a time; the socket is closed exactly once.
+
+#include <atomic>
+#include <mutex>
+
+#include "Exception.h"
+#include "TComponent.h"
+#include "TIdSocketHandle.h"
+
+class TIdTCPConnection : public TComponent {
+public:
+    // Largest single read, and so the largest block a receive cycle hands on.
+    static constexpr size_t RecvBufferSize = 32768;
+
+    explicit TIdTCPConnection(TComponent* AOwner) : TComponent(AOwner) {}
+
+    // Main thread. If the socket is open: shut it down, close it, set the closed mark.
+    // Raises nothing.
+    virtual void Disconnect();
+
+    // Any thread. Nothing when the mark is clear and the socket open. Otherwise closes the socket
+    // if still open and, when Raise is set and (IgnoreUnread is set or no received bytes wait),
+    // raises EIdConnClosedGracefully.
+    void CheckClosed(bool Raise, bool IgnoreUnread);
+
+    // Any thread. The connection test: CheckClosed(false, false), then whether the socket is open.
+    bool Connected();
+
+    // Receive thread. Waits without a time limit until the socket can be read or is closed, reads
+    // once (at most RecvBufferSize bytes) and returns everything received. Returns "" at once when
+    // not connected; raises EIdConnClosedGracefully when the socket closed before the wait and
+    // EIdSocketError on a read error.
+    AnsiString ReadAvailable();
+
+    // Any thread. Writes the bytes unchanged, nothing for an empty text, until all are accepted.
+    // Raises EIdConnClosedGracefully when not connected, EIdSocketError when the socket fails.
+    // The bytes of one call are never interleaved with another thread's.
+    virtual void SendText(const AnsiString& Text);
+
+protected:
+    // Main thread, while no receive thread runs: a new connection starts with a clear mark and an
+    // empty input buffer.
+    void ResetConnectionState();
+    void CloseSocketHandle();
+
+    TIdSocketHandle Socket;
+
+private:
+    std::atomic<bool> closedMark_{false};
+    std::mutex writeMutex_;
+    AnsiString inputBuffer_;
+};

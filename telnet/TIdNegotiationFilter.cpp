@@ -1,0 +1,183 @@
+#include "TIdNegotiationFilter.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+using namespace TelnetByte;
+
+constexpr int kAnyOption = -1;
+constexpr int kNoStatus = -1;
+
+struct ReplyRule {
+    uint8_t request;
+    int option;
+    uint8_t reply;
+    int status;
+};
+
+// Only WILL ECHO, WILL END-OF-RECORD, DO ECHO and DO TERMINAL-TYPE are accepted; the first rule
+// that matches a request decides. Nothing is remembered: a repeated request is answered again.
+constexpr ReplyRule kReplyPolicy[] = {
+    {WILL, TelnetOption::ECHO, DO, tcmPeerEchoes},
+    {WILL, TelnetOption::END_OF_RECORD, DO, kNoStatus},
+    {WILL, kAnyOption, DONT, kNoStatus},
+    {DO, TelnetOption::ECHO, WILL, tcmEchoLocally},
+    {DO, TelnetOption::TERMINAL_TYPE, WILL, kNoStatus},
+    {DO, kAnyOption, WONT, kNoStatus},
+    {WONT, TelnetOption::ECHO, DONT, tcmEchoLocally},
+    {WONT, kAnyOption, DONT, kNoStatus},
+    {DONT, TelnetOption::ECHO, WONT, tcmNoEcho},
+    {DONT, kAnyOption, WONT, kNoStatus},
+};
+
+struct Reply {
+    uint8_t verb = 0;
+    int status = kNoStatus;
+};
+
+// The policy spread out over every request verb and option byte, so an answer is one look-up.
+using ReplyTable = std::array<std::array<Reply, 256>, 4>;
+
+constexpr ReplyTable BuildReplyTable()
+{
+    ReplyTable table{};
+    for (int verb = 0; verb < 4; ++verb) {
+        for (int option = 0; option < 256; ++option) {
+            for (const ReplyRule& rule : kReplyPolicy) {
+                if (rule.request == WILL + verb && (rule.option == kAnyOption || rule.option == option)) {
+                    table[verb][option] = {rule.reply, rule.status};
+                    break;
+                }
+            }
+        }
+    }
+    return table;
+}
+
+constexpr ReplyTable kReplies = BuildReplyTable();
+
+constexpr uint8_t RequestVerb(TNegotiationState State)
+{
+    switch (State) {
+    case nsWill: return WILL;
+    case nsDo: return DO;
+    case nsWont: return WONT;
+    default: return DONT;
+    }
+}
+
+void Answer(uint8_t Request, uint8_t Option, TIdNegotiationPeer& Peer)
+{
+    const Reply& reply = kReplies[Request - WILL][Option];
+    if (reply.status != kNoStatus) Peer.DoTelnetCommand(static_cast<TTelnetCommand>(reply.status));
+    AnsiString bytes{char(IAC), char(reply.verb), char(Option)};
+    Peer.SendAndClear(bytes);
+}
+
+} // namespace
+
+void TIdNegotiationFilter::AnswerTerminalType(int Count, std::optional<uint8_t> LastData, TIdNegotiationPeer& Peer)
+{
+    if (Count == 0 || LastData != TerminalTypeCommand::SEND) return;
+    AnsiString& terminal = Peer.TerminalName();
+    if (terminal.empty()) terminal = "dumb";
+    AnsiString reply{char(IAC), char(SB), char(TelnetOption::TERMINAL_TYPE), char(TerminalTypeCommand::IS)};
+    reply.append(terminal).append({char(IAC), char(SE)});
+    Peer.SendAndClear(reply);
+}
+
+AnsiString TIdNegotiationFilter::ProcessIncoming(std::string_view Block, TIdNegotiationPeer& Peer)
+{
+    AnsiString text;
+    text.reserve(Block.size());
+    int count = 0;
+    std::optional<uint8_t> lastData;
+
+    const char* p = Block.data();
+    const char* const end = p + Block.size();
+    while (p != end) {
+        const auto byte = static_cast<uint8_t>(*p);
+        switch (NegotiationState) {
+        case nsData: { // ordinary data: copy the run up to the next IAC at once
+            const auto* iac = static_cast<const char*>(std::memchr(p, IAC, size_t(end - p)));
+            const char* runEnd = iac != nullptr ? iac : end;
+            text.append(p, runEnd);
+            p = runEnd;
+            if (p != end) {
+                ++p;
+                NegotiationState = nsCommand;
+            }
+            break;
+        }
+        case nsCommand: // IAC has arrived: this byte is the command
+            ++p;
+            switch (byte) {
+            case IAC: text.push_back(char(IAC)); NegotiationState = nsData; break;
+            case SB: NegotiationState = nsSubOption; break;
+            case WILL: NegotiationState = nsWill; break;
+            case WONT: NegotiationState = nsWont; break;
+            case DO: NegotiationState = nsDo; break;
+            case DONT: NegotiationState = nsDont; break;
+            default: NegotiationState = nsData; break; // 0 to 249: dropped with its IAC
+            }
+            break;
+        case nsWill:
+        case nsDo:
+        case nsWont:
+        case nsDont: // this byte is the option: answer it now
+            Answer(RequestVerb(NegotiationState), byte, Peer);
+            ++p;
+            NegotiationState = nsData;
+            break;
+        case nsSubOption: // IAC SB has arrived: this byte is the option, or an IAC to skip past
+            ++p;
+            if (byte == IAC) {
+                NegotiationState = nsSubSkip;
+            } else {
+                count = 0;
+                NegotiationState = nsSubData;
+            }
+            break;
+        case nsSubSkip: // IAC SB IAC has arrived: this byte is dropped
+            ++p;
+            NegotiationState = nsData;
+            break;
+        case nsSubData: { // subnegotiation data: count the run up to the next IAC
+            const auto* iac = static_cast<const char*>(std::memchr(p, IAC, size_t(end - p)));
+            const char* runEnd = iac != nullptr ? iac : end;
+            if (runEnd != p) {
+                count += int(runEnd - p);
+                lastData = static_cast<uint8_t>(runEnd[-1]);
+            }
+            p = runEnd;
+            if (p != end) {
+                ++p;
+                NegotiationState = nsSubCommand;
+            }
+            break;
+        }
+        case nsSubCommand: // IAC inside subnegotiation data: SE or SB ends it, IAC is a data byte
+            switch (byte) {
+            case SE:
+                AnswerTerminalType(count, lastData, Peer);
+                NegotiationState = nsData;
+                break;
+            case SB:
+                AnswerTerminalType(count, lastData, Peer);
+                NegotiationState = nsSubOption;
+                break;
+            case IAC:
+                ++count;
+                lastData = IAC;
+                NegotiationState = nsSubData;
+                break;
+            default: NegotiationState = nsData; break;
+            }
+            ++p;
+            break;
+        }
+    }
+    return text;
+}

@@ -1,0 +1,74 @@
+#include "TIdTelnet.h"
+
+#include "TIdTelnetReadThread.h"
+
+TIdTelnet::TIdTelnet(TComponent* AOwner) : TIdTCPClient(AOwner)
+{
+    Port = 23;
+}
+
+TIdTelnet::~TIdTelnet()
+{
+    if (auto thread = ReadThread.lock()) {
+        thread->Terminate();
+        thread->RefuseHandOffs();
+        CloseSocketHandle();
+        thread->WaitFor();
+    }
+}
+
+void TIdTelnet::FinishReadThread()
+{
+    if (auto thread = ReadThread.lock()) {
+        thread->Terminate();
+        thread->WaitFor();
+    }
+}
+
+void TIdTelnet::OpenSession()
+{
+    try {
+        // A new session's socket must not exist while the last session's thread still reads.
+        if (!Connected()) FinishReadThread();
+        if (OnConnect) OnConnect();
+        TIdTCPClient::Connect();
+        if (Connected()) ReadThread = TIdTelnetReadThread::Create(this);
+    } catch (const EIdSocketError&) {
+        throw EIdTelnetClientConnectError();
+    }
+}
+
+void TIdTelnet::CloseSession()
+{
+    if (auto thread = ReadThread.lock()) thread->Terminate();
+    TIdTCPConnection::Disconnect();
+    if (OnDisconnect) OnDisconnect();
+}
+
+bool TIdTelnet::IsOpen()
+{
+    return Connected();
+}
+
+AnsiString TIdTelnet::ProcessIncoming(std::string_view Block)
+{
+    return filter_.ProcessIncoming(Block, *this);
+}
+
+void TIdTelnet::DeliverData()
+{
+    if (!OnDataAvailable) throw EIdTelnetServerOnDataAvailableIsNil();
+    const auto thread = ReadThread.lock();
+    OnDataAvailable(thread ? thread->ReceivedText : AnsiString());
+}
+
+void TIdTelnet::SendAndClear(AnsiString& Reply)
+{
+    SendText(Reply);
+    Reply.clear();
+}
+
+void TIdTelnet::DoTelnetCommand(TTelnetCommand Status)
+{
+    if (OnTelnetCommand) OnTelnetCommand(this, Status);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The telnet client component: one TCP session at a time, a receive thread per session that
+// filters telnet commands out and hands the text to the main thread, and sending of text.
+
+#include <memory>
+#include <string_view>
+
+#include "IdTelnetTypes.h"
+#include "TIdNegotiationFilter.h"
+#include "TIdTCPClient.h"
+
+class TIdTelnetReadThread;
+
+class TIdTelnet : public TIdTCPClient, private TIdNegotiationPeer {
+public:
+    // Main thread. Port 23, Terminal "dumb", state nsData, no events, no receive thread.
+    explicit TIdTelnet(TComponent* AOwner);
+    // Main thread. Closes the socket if open and raises no event. A receive thread still running
+    // is stopped and waited for; the hand-off it may be waiting in is refused, not run.
+    ~TIdTelnet() override;
+
+    // Main thread. Raises OnConnect, connects (blocking), starts the receive thread. Every socket
+    // error leaves as EIdTelnetClientConnectError "server not responding", after OnDisconnect.
+    void OpenSession();
+    // Main thread. Asks the receive thread to stop, closes the connection, raises OnDisconnect.
+    void CloseSession();
+    // Main thread. Whether the connection's socket is open; closes it first when the peer has
+    // closed. Raises nothing.
+    bool IsOpen();
+
+    // Receive thread. The negotiation filter on one block; replies go out through SendText.
+    AnsiString ProcessIncoming(std::string_view Block);
+    // Main thread, inside the receive thread's hand-off: raises OnDataAvailable with the receive
+    // thread's text, or EIdTelnetServerOnDataAvailableIsNil when no handler is assigned.
+    void DeliverData();
+
+    // Receive thread (or any thread while no session runs).
+    TNegotiationState NegotiationState() const { return filter_.NegotiationState; }
+
+    void Connect() override { OpenSession(); }
+    void Disconnect() override { CloseSession(); }
+
+    // Raised on the receive thread, before the reply to an echo negotiation.
+    TOnTelnetCommand OnTelnetCommand;
+    // Raised on the main thread once per receive cycle, also for an empty text.
+    TTnDataAvail OnDataAvailable;
+    AnsiString Terminal = "dumb";
+    // Raised on the main thread at the start of OpenSession and the end of CloseSession.
+    TClientEvent OnConnect;
+    TClientEvent OnDisconnect;
+
+private:
+    void SendAndClear(AnsiString& Reply) override;
+    void DoTelnetCommand(TTelnetCommand Status) override;
+    AnsiString& TerminalName() override { return Terminal; }
+
+    // Main thread: lets the previous session's receive thread, whose socket is closed, finish.
+    void FinishReadThread();
+
+    TIdNegotiationFilter filter_;
+    // The thread releases itself; this only observes it.
+    std::weak_ptr<TIdTelnetReadThread> ReadThread;
+};
