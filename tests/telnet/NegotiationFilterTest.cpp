@@ -103,6 +103,8 @@ const std::vector<FilterCase> kCases = {
      {"send 255 250 24 0 118 116 49 48 48 255 240"}, nsData, "vt100"},
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+
 class FilterTable : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(FilterTable, TextRepliesEventsAndState)

@@ -1,0 +1,16 @@
+#pragma once
+// Waiting in tests without blocking the main thread's event loop: receive threads hand their
+// text over through it.
+
+#include <chrono>
+#include <functional>
+
+// Main thread. Runs the event loop until Ready() holds or Timeout passes; returns Ready().
+bool ProcessEventsUntil(const std::function<bool()>& Ready,
+                        std::chrono::milliseconds Timeout = std::chrono::seconds(5));
+
+// Main thread. Runs the event loop for a while (to let things that should not happen show up).
+void ProcessEventsFor(std::chrono::milliseconds Duration);
+
+// Main thread. Runs what is queued now and returns.
+void ProcessPendingEvents();

@@ -1,0 +1,348 @@
+// The component on real loopback connections against a fake module that records every byte.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "EventLoop.h"
+#include "FakeModule.h"
+#include "TIdTelnet.h"
+#include "TThread.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string B(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values) out.push_back(char(v));
+    return out;
+}
+
+class TelnetSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        telnet = std::make_unique<TIdTelnet>(nullptr);
+        telnet->Host = "127.0.0.1";
+        telnet->Port = module.Port();
+        telnet->OnConnect = [this] { events.push_back("connect"); };
+        telnet->OnDisconnect = [this] { events.push_back("disconnect"); };
+        telnet->OnDataAvailable = [this](AnsiString Buffer) {
+            EXPECT_TRUE(TThread::IsMainThread());
+            texts.push_back(Buffer);
+            events.push_back("data");
+        };
+    }
+
+    size_t DataEvents() const { return texts.size(); }
+    std::string AllText() const
+    {
+        std::string all;
+        for (const auto& t : texts) all += t;
+        return all;
+    }
+
+    FakeModule module;
+    std::unique_ptr<TIdTelnet> telnet;
+    std::vector<std::string> events;
+    std::vector<std::string> texts;
+};
+
+TEST(TelnetComponent, NewComponentDefaults)
+{
+    TIdTelnet telnet(nullptr);
+    EXPECT_EQ(telnet.Port, 23);
+    EXPECT_EQ(telnet.Terminal, "dumb");
+    EXPECT_EQ(telnet.NegotiationState(), nsData);
+    EXPECT_TRUE(telnet.Host.empty());
+    EXPECT_FALSE(telnet.OnConnect || telnet.OnDisconnect || telnet.OnDataAvailable || telnet.OnTelnetCommand);
+    EXPECT_FALSE(telnet.IsOpen());
+}
+
+TEST(TelnetComponent, SendingWithoutSession)
+{
+    TIdTelnet telnet(nullptr);
+    EXPECT_NO_THROW(telnet.SendText(""));
+    try {
+        telnet.SendText("print(node.heap())");
+        FAIL() << "no exception";
+    } catch (const EIdConnClosedGracefully& e) {
+        EXPECT_STREQ(e.what(), "Connection Closed Gracefully.");
+    }
+}
+
+TEST_F(TelnetSession, SendsExactlyTheTextsBytes)
+{
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    EXPECT_EQ(events, (std::vector<std::string>{"connect"}));
+    EXPECT_TRUE(telnet->IsOpen());
+    telnet->SendText("print(node.heap())");
+    telnet->SendText("");
+    const std::string withAllBytes = B({0, 13, 10, 255, 'x'});
+    telnet->SendText(withAllBytes);
+    ASSERT_TRUE(module.WaitReceived(18 + 5));
+    ProcessEventsFor(100ms);
+    EXPECT_EQ(module.Received(), "print(node.heap())" + withAllBytes);
+}
+
+TEST_F(TelnetSession, ReceivedBlocksReachTheMainThreadUnchanged)
+{
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    module.Send("abc");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return DataEvents() == 1; }));
+    EXPECT_EQ(texts[0], "abc");
+    module.Send(B({0, 'a', 0}));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return DataEvents() == 2; }));
+    EXPECT_EQ(texts[1], B({0, 'a', 0}));
+}
+
+TEST_F(TelnetSession, AnswersNegotiationFromTheReceiveThread)
+{
+    const struct {
+        std::string request, reply;
+    } cases[] = {
+        {B({255, 253, 24}), B({255, 251, 24})},
+        {B({255, 250, 24, 1, 255, 240}), B({255, 250, 24, 0, 'd', 'u', 'm', 'b', 255, 240})},
+        {B({255, 251, 1}), B({255, 253, 1})},
+    };
+    std::vector<TTelnetCommand> statuses;
+    telnet->OnTelnetCommand = [&](TComponent* Sender, TTelnetCommand Status) {
+        EXPECT_EQ(Sender, telnet.get());
+        EXPECT_FALSE(TThread::IsMainThread());
+        statuses.push_back(Status);
+    };
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    for (const auto& c : cases) {
+        const size_t before = DataEvents();
+        module.Take();
+        module.Send(c.request);
+        ASSERT_TRUE(module.WaitReceived(module.Received().size() + c.reply.size()));
+        EXPECT_EQ(module.Take(), c.reply);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return DataEvents() == before + 1; }));
+        EXPECT_EQ(texts.back(), "");
+    }
+    EXPECT_EQ(statuses, std::vector<TTelnetCommand>{tcmPeerEchoes});
+}
+
+TEST_F(TelnetSession, LargeBurstArrivesInOrderInBoundedBlocks)
+{
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    std::string burst(40000, '\0');
+    for (size_t i = 0; i < burst.size(); ++i) burst[i] = char('a' + i % 26);
+    module.Send(burst);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return AllText().size() >= burst.size(); }));
+    EXPECT_EQ(AllText(), burst);
+    EXPECT_GE(texts.size(), 2u);
+    for (const auto& t : texts) EXPECT_LE(t.size(), TIdTCPConnection::RecvBufferSize);
+}
+
+TEST_F(TelnetSession, ModuleClosingGivesOneEmptyTextAndNoDisconnect)
+{
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    module.Close();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return DataEvents() == 1; }));
+    ProcessEventsFor(100ms);
+    EXPECT_EQ(texts, std::vector<std::string>{""});
+    EXPECT_EQ(events, (std::vector<std::string>{"connect", "data"}));
+    EXPECT_FALSE(telnet->IsOpen());
+    try {
+        telnet->SendText("x");
+        FAIL() << "no exception";
+    } catch (const EIdConnClosedGracefully& e) {
+        EXPECT_STREQ(e.what(), "Connection Closed Gracefully.");
+    }
+    // and the next session works
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient(2));
+    telnet->SendText("again");
+    ASSERT_TRUE(module.WaitReceived(5));
+    EXPECT_EQ(module.Received(), "again");
+}
+
+TEST_F(TelnetSession, ResetByModuleEndsTheThreadSilently)
+{
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    module.Reset();
+    ProcessEventsFor(200ms);
+    EXPECT_EQ(events, std::vector<std::string>{"connect"});
+    EXPECT_TRUE(telnet->IsOpen());
+    telnet->CloseSession();
+    EXPECT_EQ(events, (std::vector<std::string>{"connect", "disconnect"}));
+    EXPECT_FALSE(telnet->IsOpen());
+}
+
+TEST_F(TelnetSession, FailedConnectionsRaiseBothEventsAndServerNotResponding)
+{
+    const int deadPort = [] {
+        FakeModule gone;
+        return gone.Port();
+    }();
+    const struct {
+        const char* host;
+        int port;
+    } cases[] = {
+        {"127.0.0.1", deadPort},
+        {"no-such-host.invalid", 23},
+    };
+    for (auto c : cases) {
+        events.clear();
+        telnet->Host = c.host;
+        telnet->Port = c.port;
+        try {
+            telnet->OpenSession();
+            FAIL() << c.host << " connected";
+        } catch (const EIdTelnetClientConnectError& e) {
+            EXPECT_STREQ(e.what(), "server not responding");
+        }
+        EXPECT_EQ(events, (std::vector<std::string>{"connect", "disconnect"})) << c.host;
+        EXPECT_FALSE(telnet->IsOpen());
+    }
+    ProcessEventsFor(50ms);
+    EXPECT_TRUE(texts.empty()) << "a receive thread ran";
+}
+
+TEST_F(TelnetSession, LocalhostInAnyCaseIsLoopback)
+{
+    for (const char* name : {"LOCALHOST", "localhost", "LocalHost"}) {
+        telnet->Host = name;
+        telnet->OpenSession();
+        EXPECT_TRUE(telnet->IsOpen()) << name;
+        telnet->CloseSession();
+    }
+    EXPECT_TRUE(module.WaitForClient(3));
+}
+
+TEST_F(TelnetSession, AlreadyConnectedLeavesTheSessionAlone)
+{
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    try {
+        telnet->OpenSession();
+        FAIL() << "no exception";
+    } catch (const EIdAlreadyConnected& e) {
+        EXPECT_STREQ(e.what(), "Already connected.");
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"connect", "connect"}));
+    telnet->SendText("still here");
+    ASSERT_TRUE(module.WaitReceived(10));
+    module.Send("ok");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return DataEvents() == 1; }));
+    EXPECT_EQ(module.Clients(), 1);
+}
+
+TEST_F(TelnetSession, CloseSessionRaisesDisconnectOnceAndEndsTheWait)
+{
+    telnet->CloseSession();
+    EXPECT_EQ(events, std::vector<std::string>{"disconnect"});
+    events.clear();
+
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    telnet->CloseSession();
+    EXPECT_FALSE(telnet->IsOpen());
+    EXPECT_TRUE(module.WaitClientClosed());
+    ProcessEventsFor(200ms);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "disconnect"), 1);
+    EXPECT_LE(DataEvents(), 1u);
+}
+
+TEST_F(TelnetSession, OpenAfterCloseStartsAFreshReader)
+{
+    for (int round = 1; round <= 3; ++round) {
+        telnet->OpenSession();
+        ASSERT_TRUE(module.WaitForClient(round));
+        module.Send("r" + std::to_string(round));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return AllText().find("r" + std::to_string(round)) != std::string::npos; }));
+        telnet->CloseSession();
+    }
+    EXPECT_EQ(AllText(), "r1r2r3");
+}
+
+TEST_F(TelnetSession, WithoutDataHandlerTheFirstBlockEndsTheReader)
+{
+    telnet->OnDataAvailable = nullptr;
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    module.Send("lost");
+    ProcessEventsFor(200ms);
+    module.Send(B({255, 253, 24}));
+    ProcessEventsFor(200ms);
+    EXPECT_EQ(module.Received(), "") << "a second block was read and answered";
+    EXPECT_TRUE(telnet->IsOpen());
+}
+
+TEST_F(TelnetSession, FailingDataHandlerEndsTheReaderOnly)
+{
+    telnet->OnDataAvailable = [this](AnsiString Buffer) {
+        texts.push_back(Buffer);
+        throw Exception("handler failed");
+    };
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    module.Send("one");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return DataEvents() == 1; }));
+    module.Send("two");
+    ProcessEventsFor(200ms);
+    EXPECT_EQ(texts, std::vector<std::string>{"one"});
+    EXPECT_TRUE(telnet->IsOpen());
+    telnet->SendText("x");
+    EXPECT_TRUE(module.WaitReceived(1));
+}
+
+TEST_F(TelnetSession, NegotiationStateCarriesIntoTheNextSession)
+{
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    module.Send(B({255, 253}));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return DataEvents() == 1; }));
+    telnet->CloseSession();
+    EXPECT_EQ(telnet->NegotiationState(), nsDo);
+
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient(2));
+    module.Send(B({24, 'x'}));
+    ASSERT_TRUE(module.WaitReceived(3));
+    EXPECT_EQ(module.Received(), B({255, 251, 24}));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return AllText() == "x"; }));
+}
+
+TEST_F(TelnetSession, FailingConnectHandlerStopsEverything)
+{
+    telnet->OnConnect = [] { throw Exception("no"); };
+    EXPECT_THROW(telnet->OpenSession(), Exception);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(module.WaitForClient(1, 100ms));
+}
+
+// Destroying the component must neither hang nor leave the thread on freed state, whatever the
+// thread is doing: waiting for bytes, or waiting for the main thread to take its text.
+TEST_F(TelnetSession, DestroyingWithASessionOpenIsClean)
+{
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    telnet.reset();
+    EXPECT_TRUE(module.WaitClientClosed());
+
+    SetUp();
+    telnet->OpenSession();
+    ASSERT_TRUE(module.WaitForClient(2));
+    module.Send("pending hand-off");
+    std::this_thread::sleep_for(100ms); // the reader is now blocked handing over
+    telnet.reset();
+    ProcessEventsFor(100ms);
+    EXPECT_TRUE(texts.empty());
+}
+
+} // namespace
