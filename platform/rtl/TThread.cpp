@@ -35,6 +35,32 @@ private:
     std::function<void(bool)> finish_;
 };
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* Address);
+extern "C" void __tsan_release(void* Address);
+#else
+inline void __tsan_acquire(void*) {}
+inline void __tsan_release(void*) {}
+#endif
+
+// The queued call itself. Qt's event queue is not built with ThreadSanitizer, which so cannot see
+// that the call was handed to the main thread under Qt's own lock: the carrier says so itself.
+class QueuedTicket {
+public:
+    explicit QueuedTicket(std::shared_ptr<Ticket> T) : ticket_(std::move(T)) { __tsan_release(this); }
+    QueuedTicket(QueuedTicket&& Other) noexcept : ticket_(std::move(Other.ticket_)) { __tsan_release(this); }
+    QueuedTicket(const QueuedTicket& Other) : ticket_(Other.ticket_) { __tsan_release(this); }
+    ~QueuedTicket() { __tsan_acquire(this); }
+    void operator()()
+    {
+        __tsan_acquire(this);
+        ticket_->Run();
+    }
+
+private:
+    std::shared_ptr<Ticket> ticket_;
+};
+
 } // namespace
 
 bool TThread::IsMainThread()
@@ -110,8 +136,7 @@ void TThread::Synchronize(const std::function<void()>& Method)
         }
         self->changed_.notify_all();
     });
-    QMetaObject::invokeMethod(app, [t = std::make_shared<Ticket>(std::move(ticket))] { t->Run(); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, QueuedTicket(std::make_shared<Ticket>(std::move(ticket))), Qt::QueuedConnection);
 
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] {

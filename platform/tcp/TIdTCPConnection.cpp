@@ -17,6 +17,7 @@ void TIdTCPConnection::Disconnect()
 void TIdTCPConnection::ResetConnectionState()
 {
     closedMark_.store(false);
+    std::lock_guard lock(inputMutex_);
     inputBuffer_.clear();
 }
 
@@ -24,7 +25,13 @@ void TIdTCPConnection::CheckClosed(bool Raise, bool IgnoreUnread)
 {
     if (!closedMark_.load() && Socket.HandleAllocated()) return;
     CloseSocketHandle();
-    if (Raise && (IgnoreUnread || inputBuffer_.empty())) throw EIdConnClosedGracefully();
+    if (!Raise) return;
+    bool unread = false;
+    if (!IgnoreUnread) {
+        std::lock_guard lock(inputMutex_);
+        unread = !inputBuffer_.empty();
+    }
+    if (!unread) throw EIdConnClosedGracefully();
 }
 
 bool TIdTCPConnection::Connected()
@@ -38,21 +45,25 @@ AnsiString TIdTCPConnection::ReadAvailable()
     if (!Connected()) return {};
     if (!Socket.HandleAllocated()) throw EIdConnClosedGracefully();
     if (Socket.WaitReadable()) {
-        const size_t had = inputBuffer_.size();
-        inputBuffer_.resize(had + RecvBufferSize);
+        AnsiString block(RecvBufferSize, '\0');
         size_t got = 0;
         try {
-            got = Socket.Recv(inputBuffer_.data() + had, RecvBufferSize);
+            got = Socket.Recv(block.data(), block.size());
         } catch (const EIdSocketError& e) {
-            inputBuffer_.resize(had);
             if (e.LastError == IdWsa::WSAESHUTDOWN) CloseSocketHandle();
             throw;
         }
-        inputBuffer_.resize(had + got);
+        block.resize(got);
         if (got == 0) closedMark_.store(true);
+        std::lock_guard lock(inputMutex_);
+        if (inputBuffer_.empty())
+            inputBuffer_.swap(block);
+        else
+            inputBuffer_.append(block);
     }
     CheckClosed(false, false);
     AnsiString result;
+    std::lock_guard lock(inputMutex_);
     result.swap(inputBuffer_);
     return result;
 }

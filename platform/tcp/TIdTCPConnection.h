@@ -50,5 +50,8 @@ protected:
 private:
     std::atomic<bool> closedMark_{false};
     std::mutex writeMutex_;
+    // Filled by the receive thread; a session's last check of it may still run while the main
+    // thread starts the next session.
+    std::mutex inputMutex_;
     AnsiString inputBuffer_;
 };

@@ -49,14 +49,22 @@ void FakeModule::Loop()
     char buffer[65536];
     for (;;) {
         int client;
-        bool paused;
+        bool paused, accepting;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             if (stop_) return;
+            if (closeRequest_ != 0) {
+                CloseClient(closeRequest_);
+                closeRequest_ = 0;
+                lock.unlock();
+                changed_.notify_all();
+                continue;
+            }
             client = clientClosed_ ? -1 : client_;
             paused = paused_;
+            accepting = client_ < 0 || clientClosed_;
         }
-        pollfd p[3] = {{wakeRead_, POLLIN, 0}, {listen_, short(client_ < 0 || clientClosed_ ? POLLIN : 0), 0},
+        pollfd p[3] = {{wakeRead_, POLLIN, 0}, {listen_, short(accepting ? POLLIN : 0), 0},
                        {client, short(paused ? 0 : POLLIN), 0}};
         if (::poll(p, client >= 0 ? 3 : 2, -1) < 0) continue;
         if (p[0].revents) {
@@ -148,10 +156,10 @@ void FakeModule::Send(std::string_view Bytes)
     }
 }
 
-void FakeModule::CloseClientLocked(bool Reset)
+void FakeModule::CloseClient(int How)
 {
     if (client_ < 0) return;
-    if (Reset) {
+    if (How == 2) {
         const linger hard{1, 0};
         ::setsockopt(client_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     }
@@ -160,24 +168,23 @@ void FakeModule::CloseClientLocked(bool Reset)
     clientClosed_ = true;
 }
 
-void FakeModule::Close()
+void FakeModule::RequestClose(int How)
 {
-    {
-        std::lock_guard lock(mutex_);
-        CloseClientLocked(false);
-    }
+    std::unique_lock lock(mutex_);
+    closeRequest_ = How;
     const char c = 0;
     [[maybe_unused]] auto n = ::write(wakeWrite_, &c, 1);
+    changed_.wait(lock, [&] { return closeRequest_ == 0; });
+}
+
+void FakeModule::Close()
+{
+    RequestClose(1);
 }
 
 void FakeModule::Reset()
 {
-    {
-        std::lock_guard lock(mutex_);
-        CloseClientLocked(true);
-    }
-    const char c = 0;
-    [[maybe_unused]] auto n = ::write(wakeWrite_, &c, 1);
+    RequestClose(2);
 }
 
 void FakeModule::PauseReading(bool Paused)

@@ -48,7 +48,8 @@ public:
 
 private:
     void Loop();
-    void CloseClientLocked(bool Reset);
+    void RequestClose(int How);
+    void CloseClient(int How);
     bool WaitFor(std::chrono::milliseconds Timeout, const std::function<bool()>& Ready);
 
     int listen_ = -1;
@@ -62,6 +63,7 @@ private:
     bool clientClosed_ = false;
     bool paused_ = false;
     bool stop_ = false;
+    int closeRequest_ = 0; // 1: FIN, 2: RST; carried out by the module's thread
     std::string received_;
     size_t taken_ = 0;
     std::function<std::string(std::string_view)> handler_;

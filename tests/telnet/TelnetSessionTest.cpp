@@ -123,9 +123,9 @@ TEST_F(TelnetSession, AnswersNegotiationFromTheReceiveThread)
     ASSERT_TRUE(module.WaitForClient());
     for (const auto& c : cases) {
         const size_t before = DataEvents();
-        module.Take();
+        const size_t had = module.Take().size() + module.Received().size();
         module.Send(c.request);
-        ASSERT_TRUE(module.WaitReceived(module.Received().size() + c.reply.size()));
+        ASSERT_TRUE(module.WaitReceived(had + c.reply.size()));
         EXPECT_EQ(module.Take(), c.reply);
         ASSERT_TRUE(ProcessEventsUntil([&] { return DataEvents() == before + 1; }));
         EXPECT_EQ(texts.back(), "");
