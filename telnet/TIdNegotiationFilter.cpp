@@ -95,54 +95,61 @@ AnsiString TIdNegotiationFilter::ProcessIncoming(std::string_view Block, TIdNego
     int count = 0;
     std::optional<uint8_t> lastData;
 
+    // Kept in a register while the loop runs; written back before every call out, so that an
+    // exception from the peer leaves the state where the triggering byte found it.
+    TNegotiationState state = NegotiationState;
     const char* p = Block.data();
     const char* const end = p + Block.size();
     while (p != end) {
         const auto byte = static_cast<uint8_t>(*p);
-        switch (NegotiationState) {
+        switch (state) {
         case nsData: { // ordinary data: copy the run up to the next IAC at once
-            const auto* iac = static_cast<const char*>(std::memchr(p, IAC, size_t(end - p)));
-            const char* runEnd = iac != nullptr ? iac : end;
-            text.append(p, runEnd);
+            const char* runEnd = p;
+            if (byte != IAC) {
+                const auto* iac = static_cast<const char*>(std::memchr(p + 1, IAC, size_t(end - p - 1)));
+                runEnd = iac != nullptr ? iac : end;
+                text.append(p, runEnd);
+            }
             p = runEnd;
             if (p != end) {
                 ++p;
-                NegotiationState = nsCommand;
+                state = nsCommand;
             }
             break;
         }
         case nsCommand: // IAC has arrived: this byte is the command
             ++p;
             switch (byte) {
-            case IAC: text.push_back(char(IAC)); NegotiationState = nsData; break;
-            case SB: NegotiationState = nsSubOption; break;
-            case WILL: NegotiationState = nsWill; break;
-            case WONT: NegotiationState = nsWont; break;
-            case DO: NegotiationState = nsDo; break;
-            case DONT: NegotiationState = nsDont; break;
-            default: NegotiationState = nsData; break; // 0 to 249: dropped with its IAC
+            case IAC: text.push_back(char(IAC)); state = nsData; break;
+            case SB: state = nsSubOption; break;
+            case WILL: state = nsWill; break;
+            case WONT: state = nsWont; break;
+            case DO: state = nsDo; break;
+            case DONT: state = nsDont; break;
+            default: state = nsData; break; // 0 to 249: dropped with its IAC
             }
             break;
         case nsWill:
         case nsDo:
         case nsWont:
         case nsDont: // this byte is the option: answer it now
-            Answer(RequestVerb(NegotiationState), byte, Peer);
+            NegotiationState = state;
+            Answer(RequestVerb(state), byte, Peer);
             ++p;
-            NegotiationState = nsData;
+            state = nsData;
             break;
         case nsSubOption: // IAC SB has arrived: this byte is the option, or an IAC to skip past
             ++p;
             if (byte == IAC) {
-                NegotiationState = nsSubSkip;
+                state = nsSubSkip;
             } else {
                 count = 0;
-                NegotiationState = nsSubData;
+                state = nsSubData;
             }
             break;
         case nsSubSkip: // IAC SB IAC has arrived: this byte is dropped
             ++p;
-            NegotiationState = nsData;
+            state = nsData;
             break;
         case nsSubData: { // subnegotiation data: count the run up to the next IAC
             const auto* iac = static_cast<const char*>(std::memchr(p, IAC, size_t(end - p)));
@@ -154,30 +161,33 @@ AnsiString TIdNegotiationFilter::ProcessIncoming(std::string_view Block, TIdNego
             p = runEnd;
             if (p != end) {
                 ++p;
-                NegotiationState = nsSubCommand;
+                state = nsSubCommand;
             }
             break;
         }
         case nsSubCommand: // IAC inside subnegotiation data: SE or SB ends it, IAC is a data byte
             switch (byte) {
             case SE:
+                NegotiationState = state;
                 AnswerTerminalType(count, lastData, Peer);
-                NegotiationState = nsData;
+                state = nsData;
                 break;
             case SB:
+                NegotiationState = state;
                 AnswerTerminalType(count, lastData, Peer);
-                NegotiationState = nsSubOption;
+                state = nsSubOption;
                 break;
             case IAC:
                 ++count;
                 lastData = IAC;
-                NegotiationState = nsSubData;
+                state = nsSubData;
                 break;
-            default: NegotiationState = nsData; break;
+            default: state = nsData; break;
             }
             ++p;
             break;
         }
     }
+    NegotiationState = state;
     return text;
 }
