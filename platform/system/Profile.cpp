@@ -143,6 +143,13 @@ bool WritePrivateProfileString(std::string_view Section, std::string_view Key, s
                                const std::string& Path)
 {
     Value = Value.substr(0, Value.find_first_of("\r\n"));
+    // Blanks at either end, or quotes around the whole value, would be lost on reading: quoting
+    // the value keeps them.
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const bool quote = !Value.empty() && (blank(Value.front()) || blank(Value.back()) ||
+                                          (Value.size() >= 2 && (Value.front() == '"' || Value.front() == '\'') &&
+                                           Value.back() == Value.front()));
+    const std::string stored = quote ? "\"" + std::string(Value) + "\"" : std::string(Value);
 
     mode_t mode = 0644;
     struct stat st {};
@@ -160,7 +167,7 @@ bool WritePrivateProfileString(std::string_view Section, std::string_view Key, s
         old = std::move(*content);
     }
 
-    const std::string keyLine = std::string(Key) + "=" + std::string(Value) + "\r\n";
+    const std::string keyLine = std::string(Key) + "=" + stored + "\r\n";
     std::vector<std::string_view> lines = SplitLines(old);
     std::string out;
     out.reserve(old.size() + keyLine.size() + Section.size() + 4);

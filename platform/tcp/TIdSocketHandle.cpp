@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,7 +28,7 @@ private:
     int fd_;
 };
 
-TIdSocketHandle::TIdSocketHandle() = default;
+TIdSocketHandle::TIdSocketHandle() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 TIdSocketHandle::~TIdSocketHandle()
 {
@@ -57,7 +58,6 @@ void TIdSocketHandle::Allocate()
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw EIdInvalidSocket();
     std::lock_guard lock(mutex_);
-    if (wake_ < 0) wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ < 0) {
         ::close(fd);
         throw EIdInvalidSocket();
@@ -104,7 +104,7 @@ void TIdSocketHandle::Bind()
     }
 }
 
-void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs)
+void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs, int SendTimeoutMs)
 {
     Use use(*this);
     const int fd = use.fd();
@@ -136,6 +136,8 @@ void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs)
     }
     ::fcntl(fd, F_SETFL, flags);
     if (error != 0) TIdStack::RaiseSocketError(error);
+    const timeval sendTimeout{SendTimeoutMs / 1000, (SendTimeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
 }
 
 bool TIdSocketHandle::WaitReadable()

@@ -20,8 +20,9 @@ public:
     // EIdCouldNotBindSocket or EIdSocketError.
     void Bind();
     // Main thread. Connects to Address (network byte order) and Port, blocking for at most
-    // TimeoutMs; raises EIdSocketError.
-    void Connect(uint32_t Address, uint16_t Port, int TimeoutMs);
+    // TimeoutMs; raises EIdSocketError. Afterwards a send that makes no progress for
+    // SendTimeoutMs fails with error 10060.
+    void Connect(uint32_t Address, uint16_t Port, int TimeoutMs, int SendTimeoutMs);
 
     // Any thread. Whether the socket is open (allocated and not closed).
     bool HandleAllocated() const;

@@ -62,7 +62,8 @@ int TIdStack::WsaCode(int Errno)
     case ENOTCONN: return IdWsa::WSAENOTCONN;
     case EPIPE:
     case ESHUTDOWN: return IdWsa::WSAESHUTDOWN;
-    case ETIMEDOUT: return IdWsa::WSAETIMEDOUT;
+    case ETIMEDOUT:
+    case EAGAIN: return IdWsa::WSAETIMEDOUT; // a send that made no progress within its time limit
     case ECONNREFUSED: return IdWsa::WSAECONNREFUSED;
     case EHOSTUNREACH: return IdWsa::WSAEHOSTUNREACH;
     default: return 10000 + Errno;

@@ -11,7 +11,7 @@ void TIdTCPClient::Connect()
     try {
         Socket.Bind();
         const uint32_t address = TIdStack::ResolveHost(Host);
-        Socket.Connect(address, static_cast<uint16_t>(Port), ConnectTimeoutMs);
+        Socket.Connect(address, static_cast<uint16_t>(Port), ConnectTimeoutMs, SendTimeoutMs);
     } catch (...) {
         try {
             Disconnect();

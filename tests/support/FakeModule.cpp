@@ -136,6 +136,13 @@ std::string FakeModule::Take()
     return out;
 }
 
+void FakeModule::Clear()
+{
+    std::lock_guard lock(mutex_);
+    std::string().swap(received_);
+    taken_ = 0;
+}
+
 int FakeModule::Clients() const
 {
     std::lock_guard lock(mutex_);

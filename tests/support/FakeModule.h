@@ -34,6 +34,8 @@ public:
     // Everything received since the start (all clients), and since the last Take.
     std::string Received() const;
     std::string Take();
+    // Forgets everything received so far.
+    void Clear();
     int Clients() const;
 
     // Sends to the current client (blocking until the kernel took it all).

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "ReferenceFilter.h"
 #include "TIdNegotiationFilter.h"
 
 namespace {
@@ -195,6 +198,50 @@ TEST(NegotiationFilter, FailingEchoHandlerSendsNoReply)
     EXPECT_THROW(filter.ProcessIncoming(B({255, 251, 1}), peer), Exception);
     EXPECT_TRUE(peer.log.empty());
     EXPECT_EQ(filter.NegotiationState, nsWill);
+}
+
+} // namespace
+
+// The scanning filter against the byte-at-a-time reference on random streams cut into random
+// blocks: the same text, the same replies and events in the same order, the same state.
+namespace {
+
+class EffectPeer : public TIdNegotiationPeer {
+public:
+    void SendAndClear(AnsiString& Reply) override
+    {
+        effects.push_back("send " + Reply);
+        Reply.clear();
+    }
+    void DoTelnetCommand(TTelnetCommand Status) override { effects.push_back("event " + std::to_string(int(Status))); }
+    AnsiString& TerminalName() override { return terminal; }
+    std::vector<std::string> effects;
+    AnsiString terminal = "dumb";
+};
+
+TEST(NegotiationFilter, MatchesTheByteAtATimeTableOnRandomStreams)
+{
+    std::mt19937 rng(20261215);
+    // Mostly the bytes that matter to the table, some text.
+    const unsigned char alphabet[] = {255, 255, 255, 250, 251, 252, 253, 254, 240, 1, 24, 25, 0, 'a', 'z', 241};
+    for (int round = 0; round < 3000; ++round) {
+        std::string stream(rng() % 64, '\0');
+        for (char& c : stream) c = char(alphabet[rng() % sizeof alphabet]);
+        TIdNegotiationFilter filter;
+        EffectPeer peer;
+        ReferenceFilter reference;
+        std::string text, expected;
+        for (size_t at = 0; at < stream.size();) {
+            const size_t size = rng() % 8; // an empty block now and then
+            const std::string block = stream.substr(at, size);
+            text += filter.ProcessIncoming(block, peer);
+            expected += reference.Process(block);
+            at += block.size();
+        }
+        ASSERT_EQ(text, expected) << "round " << round;
+        ASSERT_EQ(peer.effects, reference.effects) << "round " << round;
+        ASSERT_EQ(filter.NegotiationState, reference.state) << "round " << round;
+    }
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+// The profile routines on whatever a settings file may hold. The input is split at the first two
+// zero bytes into the file's old contents, the address and the port. Checks: writing never fails
+// on a writable file, what is written reads back unchanged (cut at a line break and to 2047
+// bytes), and a key of another section reads the same before and after.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "Profile.h"
+
+namespace {
+
+void Check(bool ok)
+{
+    if (!ok) std::abort();
+}
+
+std::string Expected(std::string value)
+{
+    value = value.substr(0, value.find_first_of("\r\n"));
+    return value.substr(0, 2047);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    static const std::string path = "/tmp/kelvara-profile-fuzz-" + std::to_string(::getpid()) + ".ini";
+    const std::string input(reinterpret_cast<const char*>(Data), Size);
+    const size_t first = input.find('\0');
+    const size_t second = first == std::string::npos ? std::string::npos : input.find('\0', first + 1);
+    const std::string old = input.substr(0, first);
+    const std::string address = first == std::string::npos ? "" : input.substr(first + 1, second - first - 1);
+    const std::string port = second == std::string::npos ? "23" : input.substr(second + 1);
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << old;
+    const std::string otherBefore = GetPrivateProfileString("Other", "Key", "<none>", 2048, path);
+
+    Check(WritePrivateProfileString("Edits", "Edit1", address, path));
+    Check(WritePrivateProfileString("Edits", "Edit2", port, path));
+    Check(GetPrivateProfileString("Edits", "Edit1", "<none>", 2048, path) == Expected(address));
+    Check(GetPrivateProfileString("Edits", "Edit2", "<none>", 2048, path) == Expected(port));
+    Check(GetPrivateProfileString("Other", "Key", "<none>", 2048, path) == otherBefore);
+    return 0;
+}

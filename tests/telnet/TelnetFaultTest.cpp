@@ -1,0 +1,236 @@
+// Faults of the module and the network, each with a peer made for it. After every one the
+// component works again and holds no more threads, descriptors or heap than before.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "EventLoop.h"
+#include "FakeModule.h"
+#include "ProcessResources.h"
+#include "TIdTelnet.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string B(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values) out.push_back(char(v));
+    return out;
+}
+
+class TelnetFault : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        before = ProcessResources::Now();
+        telnet.Host = "127.0.0.1";
+        telnet.Port = module.Port();
+        telnet.OnDataAvailable = [this](AnsiString Buffer) {
+            ++dataEvents;
+            text += Buffer;
+        };
+        telnet.OnDisconnect = [this] { ++disconnects; };
+    }
+
+    // The component must still work: a fresh session carries a command and an answer.
+    void ExpectWorkingAgain()
+    {
+        if (telnet.IsOpen()) telnet.CloseSession();
+        const int clients = module.Clients();
+        telnet.OpenSession();
+        ASSERT_TRUE(module.WaitForClient(clients + 1));
+        const size_t had = module.Received().size();
+        telnet.SendText("print(1)");
+        ASSERT_TRUE(module.WaitReceived(had + 8));
+        text.clear();
+        module.Send("1\r\n> ");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return text.find("1\r\n> ") != std::string::npos; }));
+        telnet.CloseSession();
+    }
+
+    void ExpectNothingLeftBehind()
+    {
+        module.Close();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().threads <= before.threads; }))
+            << "receive threads still running";
+        const ProcessResources after = ProcessResources::Now();
+        EXPECT_LE(after.descriptors, before.descriptors);
+    }
+
+    ProcessResources before;
+    FakeModule module;
+    TIdTelnet telnet{nullptr};
+    int dataEvents = 0;
+    int disconnects = 0;
+    std::string text;
+};
+
+TEST_F(TelnetFault, ResetInTheMiddleOfASend)
+{
+    telnet.OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    module.PauseReading(true);
+    std::thread resetter([&] {
+        std::this_thread::sleep_for(100ms);
+        module.Reset();
+    });
+    try {
+        telnet.SendText(std::string(64 * 1024 * 1024, 'x'));
+        ADD_FAILURE() << "the whole send was accepted";
+    } catch (const EIdSocketError& e) {
+        const std::string message = e.what();
+        EXPECT_TRUE(message == "Socket Error # 10054\r\nConnection reset by peer." ||
+                    message == "Socket Error # 10058\r\nCannot send or receive after socket is closed.")
+            << message;
+    }
+    resetter.join();
+    module.PauseReading(false);
+    ExpectWorkingAgain();
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(TelnetFault, CloseInTheMiddleOfANegotiationContinuesNextSession)
+{
+    telnet.OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    module.Send(B({255, 250, 24}));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return dataEvents == 1; }));
+    module.Close();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return dataEvents == 2; }));
+    EXPECT_EQ(telnet.NegotiationState(), nsSubData);
+
+    telnet.OpenSession();
+    ASSERT_TRUE(module.WaitForClient(2));
+    module.Send(B({1, 255, 240, 'o', 'k'}));
+    const std::string reply = B({255, 250, 24, 0, 'd', 'u', 'm', 'b', 255, 240});
+    ASSERT_TRUE(module.WaitReceived(reply.size()));
+    EXPECT_EQ(module.Received(), reply);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return text == "ok"; }));
+    telnet.CloseSession();
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(TelnetFault, SilentModuleCostsNothingAndClosesAtOnce)
+{
+    telnet.OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    ProcessEventsFor(1500ms);
+    EXPECT_EQ(dataEvents, 0);
+    const auto start = std::chrono::steady_clock::now();
+    telnet.CloseSession();
+    ASSERT_TRUE(module.WaitClientClosed());
+    ProcessEventsUntil([&] { return ProcessResources::Now().threads <= before.threads; });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    ExpectNothingLeftBehind();
+}
+
+TEST_F(TelnetFault, DrippedBytesGiveTheSameTextAndReplies)
+{
+    telnet.OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    const std::string stream = "ab" + B({255, 253, 24}) + "c" + B({255, 255}) + "d" + B({255, 250, 24, 1, 255, 240}) + "e";
+    for (char c : stream) {
+        module.Send(std::string(1, c));
+        ProcessEventsFor(2ms);
+    }
+    const std::string replies = B({255, 251, 24, 255, 250, 24, 0, 'd', 'u', 'm', 'b', 255, 240});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return text.size() == 6 && module.Received().size() == replies.size(); }));
+    EXPECT_EQ(text, "abc" + B({255}) + "de");
+    EXPECT_EQ(module.Received(), replies);
+    telnet.CloseSession();
+    ExpectNothingLeftBehind();
+}
+
+// 100 MB of text with negotiation requests mixed in: all text arrives in order, every request is
+// answered, and afterwards the heap is back where it was.
+TEST_F(TelnetFault, FloodOfTextAndNegotiation)
+{
+    telnet.OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    size_t received = 0;
+    uint64_t checksum = 0;
+    telnet.OnDataAvailable = [&](AnsiString Buffer) {
+        for (unsigned char c : Buffer) checksum = checksum * 31 + c;
+        received += Buffer.size();
+    };
+    std::string chunk;
+    for (int i = 0; chunk.size() < 64 * 1024; ++i) {
+        chunk += "line " + std::to_string(i) + " of the module's output, long enough to be a real line\r\n";
+        if (i % 16 == 0) chunk += B({255, 253, 24});
+    }
+    const size_t requestsPerChunk = std::count(chunk.begin(), chunk.end(), char(255));
+    std::string textOfChunk;
+    for (char c : chunk)
+        if (c != char(255) && c != char(253) && c != char(24)) textOfChunk += c;
+    uint64_t expectedChecksum = 0;
+    const size_t chunks = (100u << 20) / chunk.size();
+    for (size_t i = 0; i < chunks; ++i)
+        for (unsigned char c : textOfChunk) expectedChecksum = expectedChecksum * 31 + c;
+
+    const size_t heapBefore = ProcessResources::Now().heapInUse;
+    std::thread flood([&] {
+        for (size_t i = 0; i < chunks; ++i) module.Send(chunk);
+    });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return received >= chunks * textOfChunk.size(); }, 120s));
+    flood.join();
+    ASSERT_TRUE(module.WaitReceived(chunks * requestsPerChunk * 3, 30s));
+    EXPECT_EQ(received, chunks * textOfChunk.size());
+    EXPECT_EQ(checksum, expectedChecksum);
+    telnet.CloseSession();
+    ExpectNothingLeftBehind();
+    module.Clear();
+    EXPECT_LT(ProcessResources::Now().heapInUse, heapBefore + 256 * 1024);
+}
+
+// A module that accepts and never reads: once the socket's buffers are full a send cannot
+// finish, and it must give up instead of blocking the window for good.
+TEST_F(TelnetFault, ModuleThatNeverReads)
+{
+    telnet.SendTimeoutMs = 300;
+    telnet.OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    module.PauseReading(true);
+    try {
+        for (int i = 0; i < 1000; ++i) telnet.SendText(std::string(64 * 1024, 'x'));
+        ADD_FAILURE() << "64 MB went into a module that reads nothing";
+    } catch (const EIdSocketError& e) {
+        EXPECT_STREQ(e.what(), "Socket Error # 10060\r\nConnection timed out.");
+    }
+    EXPECT_TRUE(telnet.IsOpen());
+    telnet.CloseSession();
+    module.PauseReading(false);
+    ExpectWorkingAgain();
+    ExpectNothingLeftBehind();
+}
+
+// Destroying the component (the window closing) while the module floods.
+TEST(TelnetFaultTeardown, DestroyWhileFlooded)
+{
+    const ProcessResources before = ProcessResources::Now();
+    FakeModule module;
+    std::atomic<bool> stop{false};
+    std::thread flood;
+    {
+        TIdTelnet telnet(nullptr);
+        telnet.Host = "127.0.0.1";
+        telnet.Port = module.Port();
+        telnet.OnDataAvailable = [](AnsiString) {};
+        telnet.OpenSession();
+        ASSERT_TRUE(module.WaitForClient());
+        flood = std::thread([&] {
+            const std::string chunk(64 * 1024, 'f');
+            while (!stop) module.Send(chunk);
+        });
+        ProcessEventsFor(200ms);
+    }
+    stop = true;
+    module.Close();
+    flood.join();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().threads <= before.threads + 1; }));
+}
+
+} // namespace
