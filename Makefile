@@ -1,38 +1,67 @@
 # Entry points for people and CI. Everything configures through CMake presets.
-PRESET ?= debug
-JOBS   ?= $(shell nproc)
+PRESET       ?= debug
+JOBS         ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins \
             libgtest-dev libgmock-dev libbenchmark-dev liblua5.1-0-dev libtelnet-dev \
-            fonts-dejavu-core
+            fonts-dejavu-core socat inetutils-telnetd
+FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build test run bench clean
+.PHONY: deps deps-fuzz build test test-one quick run demo bench fuzz clean
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+define install_missing
+	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
+endef
 
-build/$(PRESET)/build.ninja: | deps
-	cmake --preset $(PRESET)
+deps:
+	$(call install_missing,$(PACKAGES))
 
-build: deps build/$(PRESET)/build.ninja
+deps-fuzz:
+	$(call install_missing,$(FUZZ_PACKAGES))
+
+build: deps
+	@[ -f build/$(PRESET)/build.ninja ] || cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-test: build
+# Every test, once plainly and once under each sanitizer.
+test: deps
+	$(MAKE) --no-print-directory PRESET=debug test-one
+	$(MAKE) --no-print-directory PRESET=asan test-one
+	$(MAKE) --no-print-directory PRESET=tsan test-one
+
+test-one: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# The plain run alone, for a quick check while working.
+quick:
+	$(MAKE) --no-print-directory PRESET=debug test-one
 
 run: build
 	./build/$(PRESET)/app/kelvara
 
 bench: deps
-	$(MAKE) PRESET=release build
+	$(MAKE) --no-print-directory PRESET=release build
 	./build/release/bench/kelvara_bench
+
+fuzz: deps deps-fuzz
+	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target filter_fuzz profile_fuzz console_fuzz
+	@for t in filter profile console; do \
+	  mkdir -p build/fuzz/corpus/$$t; \
+	  echo "== $${t}_fuzz for $(FUZZ_SECONDS) s"; \
+	  ./build/fuzz/tests/fuzz/$${t}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    build/fuzz/corpus/$$t tests/fuzz/corpus/$$t > build/fuzz/$$t.log 2>&1; rc=$$?; \
+	  grep -E 'Done|stat::number_of_executed_units|ERROR|SUMMARY' build/fuzz/$$t.log; \
+	  [ $$rc = 0 ] || exit $$rc; \
+	done
 
 clean:
 	rm -rf build

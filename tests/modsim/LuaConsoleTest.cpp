@@ -54,6 +54,8 @@ std::vector<std::string> splitLines(const std::string& text)
 struct SplitCase {
     std::string chunk;
     std::string expected;
+
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.chunk); }
 };
 
 class ChunkSplitTest : public ::testing::TestWithParam<SplitCase> {};
@@ -85,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct ConversationStep {
     std::string input;
     std::string answer;
+
+    friend void PrintTo(const ConversationStep& s, std::ostream* os) { *os << ::testing::PrintToString(s.input); }
 };
 
 class ConversationTest : public ::testing::TestWithParam<std::vector<ConversationStep>> {};
@@ -121,6 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        "nil\tbinary chunks are not accepted\r\n> "}},
         std::vector<ConversationStep>{{"print(loadstring('return 1 + 1')())", "2\r\n> "}},
         std::vector<ConversationStep>{{"=1, nil, 'x'", "1\tnil\tx\r\n> "}},
+        // A line end that arrives after its chunk already ran belongs to that chunk.
+        std::vector<ConversationStep>{{"print(1)", "1\r\n> "}, {"\r", ""}, {"\n", ""}, {"\n", "> "}},
+        std::vector<ConversationStep>{{"print(1)", "1\r\n> "}, {"\r\nprint(2)", "2\r\n> "}},
         std::vector<ConversationStep>{{"\r\n", "> "}}));
 
 TEST(LuaConsoleSandbox, OffersOnlyWhatTheModuleHas)
@@ -169,6 +176,7 @@ TEST(LuaConsoleSandbox, RunawayChunksAreStoppedAndTheConsoleKeepsServing)
          "instruction budget exceeded"},
         {"local function f() return f() + 1 end f()", "stack overflow"},
         {"local s = 'x' for i = 1, 40 do s = s .. s end", "not enough memory"},
+        {"collectgarbage('stop') for i = 1, 100 do local s = string.rep('x', 1e6 + i) end", "not enough memory"},
         {"local s = string.rep('x', 1e12)", "resulting string too large"},
         {"print(('a'):rep(100):find(('a?'):rep(500000)))", "pattern too complex"},
     };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Bytes.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <random>
@@ -15,12 +17,6 @@ namespace {
 
 using Bytes = std::string;
 
-Bytes B(std::initializer_list<int> values)
-{
-    Bytes out;
-    for (int v : values) out.push_back(char(v));
-    return out;
-}
 
 // Records writes and events in one list, in the order they happen.
 class RecordingPeer : public TIdNegotiationPeer {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Bytes.h"
+
 #include <string>
 #include <thread>
 
@@ -15,12 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string B(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int v : values) out.push_back(char(v));
-    return out;
-}
 
 class TelnetFault : public ::testing::Test {
 protected:

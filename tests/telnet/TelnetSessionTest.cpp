@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Bytes.h"
+
 #include <algorithm>
 #include <memory>
 #include <thread>
@@ -17,12 +19,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string B(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int v : values) out.push_back(char(v));
-    return out;
-}
 
 class TelnetSession : public ::testing::Test {
 protected:

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a simulated module looks like from outside: its ids, its flash
+// contents and the networks its radio can see. Read from a small
+// key=value file with [sections]; see README.md for the format.
+class ModuleConfig {
+public:
+    struct Network {
+        std::string ssid;
+        std::string password;
+        int authmode = 3;
+        int rssi = -70;
+        std::string bssid = "aa:bb:cc:dd:ee:ff";
+        int channel = 1;
+    };
+
+    class Error : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    std::uint32_t chipId = 10544592;
+    std::uint32_t flashId = 1458400;
+    int heap = 40256;
+    int wifiMode = 3;
+    std::string stationIp = "192.168.1.57";
+    std::string stationNetmask = "255.255.255.0";
+    std::string stationGateway = "192.168.1.1";
+    std::chrono::milliseconds scanDelay{200};
+    std::chrono::milliseconds connectDelay{0};
+    std::vector<Network> networks = defaultNetworks();
+    std::map<std::string, long> files = {{"init.lua", 245}, {"config.lua", 88}};
+
+    static std::vector<Network> defaultNetworks();
+
+    // Starts from the defaults; a [network] or [files] section in the text
+    // replaces the whole default list. Throws Error naming the line.
+    static ModuleConfig parse(std::string_view text);
+    static ModuleConfig load(const std::string& path);
+
+    const Network* findNetwork(std::string_view ssid) const;
+};
