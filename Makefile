@@ -47,6 +47,15 @@ quick:
 run: build
 	./build/$(PRESET)/app/kelvara
 
+# The window against the module simulator, from a working directory of its own whose
+# kelvara.ini points at the simulator. The simulator stops when the window closes.
+demo: build
+	@mkdir -p demo
+	@printf '[Edits]\r\nEdit1=127.0.0.1\r\nEdit2=2323\r\n[AccessPoint]\r\nPassword=123456789012\r\n' > demo/kelvara.ini
+	@./build/$(PRESET)/tools/modsim/modsim --port 2323 --negotiate --log demo/modsim.log & sim=$$!; \
+	  trap 'kill $$sim 2>/dev/null' EXIT INT TERM; \
+	  cd demo && ../build/$(PRESET)/app/kelvara
+
 bench: deps
 	$(MAKE) --no-print-directory PRESET=release build
 	./build/release/bench/kelvara_bench

@@ -1,7 +1,7 @@
 #include "TThread.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QEvent>
 #include <QThread>
 
 #include <thread>
@@ -13,28 +13,6 @@ struct TThread::HandOff {
     std::exception_ptr error;
 };
 
-namespace {
-
-// Travels inside the queued call. Qt deletes queued calls it will never deliver (the application
-// object goes away), so a ticket destroyed without having run cancels its hand-off.
-class Ticket {
-public:
-    explicit Ticket(std::function<void(bool)> Finish) : finish_(std::move(Finish)) {}
-    Ticket(Ticket&& Other) noexcept : finish_(std::exchange(Other.finish_, nullptr)) {}
-    Ticket(const Ticket&) = delete;
-    ~Ticket()
-    {
-        if (finish_) finish_(false);
-    }
-    void Run()
-    {
-        if (auto finish = std::exchange(finish_, nullptr)) finish(true);
-    }
-
-private:
-    std::function<void(bool)> finish_;
-};
-
 #if defined(__SANITIZE_THREAD__)
 extern "C" void __tsan_acquire(void* Address);
 extern "C" void __tsan_release(void* Address);
@@ -43,22 +21,67 @@ inline void __tsan_acquire(void*) {}
 inline void __tsan_release(void*) {}
 #endif
 
-// The queued call itself. Qt's event queue is not built with ThreadSanitizer, which so cannot see
-// that the call was handed to the main thread under Qt's own lock: the carrier says so itself.
-class QueuedTicket {
+namespace {
+
+// One posted hand-off. Qt deletes a posted event it will never deliver (its receiver or the
+// application object goes away, or the queue is purged), so an event destroyed without having
+// been delivered cancels its hand-off. Qt is not built with ThreadSanitizer, which cannot see
+// the lock inside Qt's queue: the event says itself that posting publishes it and that the main
+// thread receives it.
+class HandOffEvent : public QEvent {
 public:
-    explicit QueuedTicket(std::shared_ptr<Ticket> T) : ticket_(std::move(T)) { __tsan_release(this); }
-    QueuedTicket(QueuedTicket&& Other) noexcept : ticket_(std::move(Other.ticket_)) { __tsan_release(this); }
-    QueuedTicket(const QueuedTicket& Other) : ticket_(Other.ticket_) { __tsan_release(this); }
-    ~QueuedTicket() { __tsan_acquire(this); }
-    void operator()()
+    static QEvent::Type Kind()
+    {
+        static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return kind;
+    }
+
+    explicit HandOffEvent(std::function<void(bool)> Finish) : QEvent(Kind()), finish_(std::move(Finish))
+    {
+        __tsan_release(this);
+    }
+    ~HandOffEvent() override
     {
         __tsan_acquire(this);
-        ticket_->Run();
+        if (finish_) finish_(false);
+    }
+    void Deliver()
+    {
+        __tsan_acquire(this);
+        if (auto finish = std::exchange(finish_, nullptr)) finish(true);
     }
 
 private:
-    std::shared_ptr<Ticket> ticket_;
+    std::function<void(bool)> finish_;
+};
+
+// Lives on the main thread as a child of the application object and runs what is posted to it.
+class HandOffReceiver : public QObject {
+public:
+    static constexpr const char* Name = "kelvara-hand-off";
+
+    // Main thread.
+    static QObject* Find()
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app == nullptr) return nullptr;
+        if (QObject* found = app->findChild<QObject*>(Name, Qt::FindDirectChildrenOnly)) return found;
+        auto* receiver = new HandOffReceiver(app); // owned by the application object
+        receiver->setObjectName(Name);
+        return receiver;
+    }
+
+protected:
+    bool event(QEvent* Event) override
+    {
+        __tsan_acquire(Event);
+        if (Event->type() != HandOffEvent::Kind()) return QObject::event(Event);
+        static_cast<HandOffEvent*>(Event)->Deliver();
+        return true;
+    }
+
+private:
+    using QObject::QObject;
 };
 
 } // namespace
@@ -69,8 +92,15 @@ bool TThread::IsMainThread()
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
+void TThread::CancelPendingHandOffs()
+{
+    if (QObject* receiver = HandOffReceiver::Find())
+        QCoreApplication::removePostedEvents(receiver, HandOffEvent::Kind());
+}
+
 void TThread::Start()
 {
+    receiver_ = HandOffReceiver::Find();
     std::thread([self = shared_from_this()]() mutable {
         self->Execute();
         {
@@ -110,8 +140,7 @@ void TThread::Synchronize(const std::function<void()>& Method)
         Method();
         return;
     }
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr || QCoreApplication::closingDown())
+    if (receiver_ == nullptr || QCoreApplication::instance() == nullptr || QCoreApplication::closingDown())
         throw EThread("The main thread's message loop has ended");
 
     auto request = std::make_shared<HandOff>();
@@ -123,7 +152,8 @@ void TThread::Synchronize(const std::function<void()>& Method)
     }
     changed_.notify_all();
     std::weak_ptr<TThread> weakSelf = weak_from_this();
-    Ticket ticket([weakSelf, request](bool Deliver) {
+    // Qt takes ownership of a posted event.
+    QCoreApplication::postEvent(receiver_, new HandOffEvent([weakSelf, request](bool Deliver) {
         auto self = weakSelf.lock();
         if (!self) return;
         if (Deliver) {
@@ -135,8 +165,7 @@ void TThread::Synchronize(const std::function<void()>& Method)
             if (request->state == HandOff::State::Pending) request->state = HandOff::State::Cancelled;
         }
         self->changed_.notify_all();
-    });
-    QMetaObject::invokeMethod(app, QueuedTicket(std::make_shared<Ticket>(std::move(ticket))), Qt::QueuedConnection);
+    }));
 
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] {

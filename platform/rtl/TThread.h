@@ -10,6 +10,8 @@
 
 #include "Exception.h"
 
+class QObject;
+
 class TThread : public std::enable_shared_from_this<TThread> {
 public:
     TThread() = default;
@@ -43,6 +45,10 @@ public:
     // Any thread: whether the calling thread is the application's main thread.
     static bool IsMainThread();
 
+    // Main thread, once its message loop has ended: every hand-off still waiting to run fails at
+    // once with EThread instead of waiting for a loop that will not come back.
+    static void CancelPendingHandOffs();
+
 protected:
     // Own thread: the body of the thread.
     virtual void Execute() = 0;
@@ -52,6 +58,8 @@ private:
     void RunHandOff(const std::shared_ptr<HandOff>& Request);
 
     std::atomic<bool> terminated_{false};
+    // Where hand-offs are posted; set by Start on the main thread, owned by the application object.
+    QObject* receiver_ = nullptr;
     std::mutex mutex_;
     std::condition_variable changed_;
     bool finished_ = false;

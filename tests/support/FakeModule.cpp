@@ -151,16 +151,20 @@ int FakeModule::Clients() const
 
 void FakeModule::Send(std::string_view Bytes)
 {
+    // A copy of the descriptor of its own, so that a close by the module's thread cannot pull the
+    // socket out from under a send that is under way.
     int fd;
     {
         std::lock_guard lock(mutex_);
-        fd = client_;
+        fd = client_ < 0 ? -1 : ::fcntl(client_, F_DUPFD_CLOEXEC, 0);
     }
-    while (fd >= 0 && !Bytes.empty()) {
+    if (fd < 0) return;
+    while (!Bytes.empty()) {
         const ssize_t n = ::send(fd, Bytes.data(), Bytes.size(), MSG_NOSIGNAL);
         if (n <= 0) break;
         Bytes.remove_prefix(size_t(n));
     }
+    ::close(fd);
 }
 
 void FakeModule::CloseClient(int How)
@@ -170,6 +174,8 @@ void FakeModule::CloseClient(int How)
         const linger hard{1, 0};
         ::setsockopt(client_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     }
+    // wakes a send blocked on a copy of the descriptor
+    if (How != 2) ::shutdown(client_, SHUT_RDWR);
     ::close(client_);
     client_ = -1;
     clientClosed_ = true;

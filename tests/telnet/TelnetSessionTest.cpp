@@ -12,6 +12,7 @@
 
 #include "EventLoop.h"
 #include "FakeModule.h"
+#include "ProcessResources.h"
 #include "TIdTelnet.h"
 #include "TThread.h"
 
@@ -299,11 +300,13 @@ TEST_F(TelnetSession, FailingDataHandlerEndsTheReaderOnly)
 
 TEST_F(TelnetSession, NegotiationStateCarriesIntoTheNextSession)
 {
+    const int threadsBefore = ProcessResources::Now().threads;
     telnet->OpenSession();
     ASSERT_TRUE(module.WaitForClient());
     module.Send(B({255, 253}));
     ASSERT_TRUE(ProcessEventsUntil([&] { return DataEvents() == 1; }));
     telnet->CloseSession();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().threads <= threadsBefore; }));
     EXPECT_EQ(telnet->NegotiationState(), nsDo);
 
     telnet->OpenSession();
