@@ -76,8 +76,9 @@ void ModuleServer::openListener()
     socklen_t len = sizeof sa;
     if (::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&sa), &len) != 0)
         throw socketError("getsockname");
-    // After a restart the module comes back on the same port, even if 0 was asked for.
-    options_.port = ntohs(sa.sin_port);
+    // After a restart the module comes back on the same port, even if 0 was asked for. Only the
+    // first opening changes it: port() may be read from another thread once the server runs.
+    if (options_.port != ntohs(sa.sin_port)) options_.port = ntohs(sa.sin_port);
     listener_ = std::move(fd);
 }
 
