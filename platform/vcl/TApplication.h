@@ -1,0 +1,78 @@
+#pragma once
+// The application object: the platform's application instance, the forms, the message loop and
+// the exception box through which every failure reaches the user.
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Exception.h"
+#include "TComponent.h"
+#include "TForm.h"
+
+class QApplication;
+
+class TApplication : public TComponent {
+public:
+    // Main thread. Takes the title from the program file's name, up to its first dot.
+    TApplication();
+    // Main thread. Destroys the forms, newest first, then the platform's application instance if
+    // Initialize made it.
+    ~TApplication() override;
+
+    // Main thread. Brings up the platform's application instance unless one exists already.
+    void Initialize();
+
+    // Main thread. Creates a form owned by this application and keeps it in Reference, which is
+    // cleared again when the form is destroyed. The first form created is the main form.
+    template <class T> void CreateForm(T*& Reference)
+    {
+        auto form = std::make_unique<T>(this);
+        Reference = form.get();
+        AddForm(std::move(form), [&Reference] { Reference = nullptr; });
+    }
+
+    // Main thread. Shows the main form and runs the message loop until the main form has closed.
+    // Hand-offs to the main thread still queued then are dropped, which cancels them.
+    void Run();
+
+    // Main thread. The exception box: MessageText(E) with the title as caption, the error icon
+    // and one OK button; or OnException instead, when it is set.
+    void ShowException(const Exception& E);
+
+    // Main thread. What the message loop does with an exception that left a handler: EAbort shows
+    // nothing, an Exception shows its box, anything else a box with an empty message.
+    void HandleException(std::exception_ptr Error) noexcept;
+
+    // Main thread. Called by a form whose window has closed; closing the main form ends Run.
+    void FormClosed(TForm* Form);
+
+    // Any thread. The box's text: the message, with a full stop appended when it is not empty and
+    // its last character's code is above that of ".".
+    static AnsiString MessageText(const Exception& E);
+
+    // Main thread.
+    const AnsiString& Title() const { return Title_; }
+    // Main thread. The first form created, or nullptr.
+    TForm* MainForm() const { return MainForm_; }
+
+    // Main thread: raised by ShowException instead of the modal box.
+    std::function<void(const Exception&)> OnException;
+
+private:
+    struct OwnedForm {
+        std::unique_ptr<TForm> Form;
+        std::function<void()> ClearReference;
+    };
+    void AddForm(std::unique_ptr<TForm> Form, std::function<void()> ClearReference);
+
+    int argc_ = 1;
+    AnsiString programPath_;
+    char* argv_[2] = {nullptr, nullptr};
+    AnsiString Title_;
+    // Declared before the forms so that it outlives them.
+    std::unique_ptr<QApplication> platformApplication_;
+    std::vector<OwnedForm> forms_;
+    TForm* MainForm_ = nullptr;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// A push button. All methods: main thread.
+
+#include "TControl.h"
+
+class TButton : public TControl {
+public:
+    TButton(TComponent* AOwner, TControl* AParent);
+    AnsiString Caption() const;
+    void SetCaption(const AnsiString& Value);
+
+    // A click as the user makes it: OnClick runs with the message loop's exception handling.
+    // Nothing happens while the button is disabled.
+    void Click();
+
+    TNotifyEvent OnClick;
+};

@@ -1,0 +1,146 @@
+#include "TControl.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPointer>
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+
+#include "TApplication.h"
+
+namespace {
+
+constexpr int kDesignPixelsPerInch = 96;
+
+// The description names Windows faces. One that is not installed becomes its nearest relative
+// here: a fixed-pitch face for the typewriter ones, the sans face for everything else.
+QString FamilyFor(const AnsiString& Name)
+{
+    const QString wanted = QString::fromLocal8Bit(Name.data(), qsizetype(Name.size()));
+    if (QFontDatabase::hasFamily(wanted)) return wanted;
+    static const char* const kFixedPitch[] = {"Courier New", "Courier", "Lucida Console", "Consolas", "Fixedsys"};
+    for (const char* fixed : kFixedPitch) {
+        if (wanted.compare(QLatin1String(fixed), Qt::CaseInsensitive) != 0) continue;
+        if (QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Mono"))) return QStringLiteral("DejaVu Sans Mono");
+        return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    }
+    if (QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans"))) return QStringLiteral("DejaVu Sans");
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+QFont ToQFont(const TFont& Font)
+{
+    QFont font(FamilyFor(Font.Name));
+    const int height = std::abs(Font.Height);
+    font.setPointSize(std::max(1, int(std::lround(height * 72.0 / kDesignPixelsPerInch))));
+    font.setBold(Font.Bold);
+    return font;
+}
+
+QColor ToQColor(TColor Color)
+{
+    switch (Color) {
+    case clBtnFace: return QApplication::palette().color(QPalette::Button);
+    case clWindowText: return QApplication::palette().color(QPalette::WindowText);
+    default: return QColor(int(Color & 0xFF), int((Color >> 8) & 0xFF), int((Color >> 16) & 0xFF));
+    }
+}
+
+// Disabled included: a disabled control keeps the colours its description gives it.
+void SetRoleColor(QWidget& Widget, std::initializer_list<QPalette::ColorRole> Roles, const QColor& Color)
+{
+    QPalette palette = Widget.palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (const auto role : Roles) palette.setColor(group, role, Color);
+    Widget.setPalette(palette);
+}
+
+} // namespace
+
+struct TControl::Impl {
+    QPointer<QWidget> widget;
+    QObject context;
+};
+
+TControl::TControl(TComponent* AOwner, TControl* AParent, QWidget* AHandle)
+    : TComponent(AOwner), d_(std::make_unique<Impl>()), Parent_(AParent)
+{
+    d_->widget = AHandle;
+}
+
+TControl::~TControl() = default;
+
+QWidget* TControl::Handle() const { return d_->widget.data(); }
+
+QObject* TControl::Context() const { return &d_->context; }
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    Handle()->setGeometry(ALeft, ATop, AWidth, AHeight);
+}
+
+int TControl::Left() const { return Handle()->x(); }
+int TControl::Top() const { return Handle()->y(); }
+int TControl::Width() const { return Handle()->width(); }
+int TControl::Height() const { return Handle()->height(); }
+
+bool TControl::Visible() const { return !Handle()->isHidden(); }
+void TControl::SetVisible(bool Value) { Handle()->setVisible(Value); }
+
+bool TControl::Enabled() const { return !Handle()->testAttribute(Qt::WA_ForceDisabled); }
+void TControl::SetEnabled(bool Value) { Handle()->setEnabled(Value); }
+
+void TControl::SetFont(const TFont& Value)
+{
+    Font_ = Value;
+    Handle()->setFont(ToQFont(Value));
+    SetRoleColor(*Handle(), {QPalette::WindowText, QPalette::Text}, ToQColor(Value.Color));
+}
+
+void TControl::SetColor(TColor Value)
+{
+    Color_ = Value;
+    SetRoleColor(*Handle(), {QPalette::Window, QPalette::Base}, ToQColor(Value));
+}
+
+void TControl::SetHint(const AnsiString& Value, bool Show)
+{
+    Hint_ = Value;
+    ShowHint_ = Show;
+    Handle()->setToolTip(Show ? QString::fromLocal8Bit(Value.data(), qsizetype(Value.size())) : QString());
+}
+
+void TControl::SetTabOrder(int Value)
+{
+    TabOrder_ = Value;
+    if (Value < 0) Handle()->setFocusPolicy(Qt::NoFocus);
+}
+
+bool TControl::CanFocus() const
+{
+    const QWidget* widget = Handle();
+    return widget->isVisibleTo(widget->window()) && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+}
+
+bool TControl::Focused() const { return Handle()->window()->focusWidget() == Handle(); }
+
+void TControl::SetFocus() { Handle()->setFocus(Qt::OtherFocusReason); }
+
+bool TControl::RunHandler(const std::function<void()>& Handler) const
+{
+    try {
+        Handler();
+        return true;
+    } catch (...) {
+        for (TComponent* owner = Owner(); owner != nullptr; owner = owner->Owner()) {
+            if (auto* application = dynamic_cast<TApplication*>(owner)) {
+                application->HandleException(std::current_exception());
+                return false;
+            }
+        }
+        std::fputs("kelvara: an exception left a handler of a control without an application\n", stderr);
+        return false;
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+// Base of every window and control: a native widget with a position in its parent's area, its own
+// visible and enabled settings, font, colours, tooltip and place in the tab order. The widget is
+// owned by its parent widget (the window owns the whole tree); this object only steers it.
+// All methods: main thread.
+
+#include <functional>
+#include <memory>
+
+#include "TComponent.h"
+#include "TFont.h"
+#include "VclTypes.h"
+
+class QObject;
+class QWidget;
+
+class TControl : public TComponent {
+public:
+    // AHandle is already a child of AParent's widget (or a top-level widget for a window).
+    TControl(TComponent* AOwner, TControl* AParent, QWidget* AHandle);
+    ~TControl() override;
+
+    // The native widget, for the platform layer and for tests.
+    QWidget* Handle() const;
+    TControl* Parent() const { return Parent_; }
+
+    const AnsiString& Name() const { return Name_; }
+    void SetName(AnsiString AName) { Name_ = std::move(AName); }
+
+    // Pixels, relative to the parent's area (to the screen for a window).
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+
+    // The control's own settings, not whether its parents let it show or take input.
+    bool Visible() const;
+    void SetVisible(bool Value);
+    bool Enabled() const;
+    void SetEnabled(bool Value);
+
+    const TFont& Font() const { return Font_; }
+    virtual void SetFont(const TFont& Value);
+    TColor Color() const { return Color_; }
+    virtual void SetColor(TColor Value);
+
+    // The tooltip, shown only while ShowHint is set.
+    const AnsiString& Hint() const { return Hint_; }
+    bool ShowHint() const { return ShowHint_; }
+    void SetHint(const AnsiString& Value, bool Show);
+
+    // Place within the parent; -1 takes no focus.
+    int TabOrder() const { return TabOrder_; }
+    void SetTabOrder(int Value);
+
+    // Whether the control can take the keyboard focus now: shown, enabled (with its parents) and
+    // a tab stop.
+    bool CanFocus() const;
+    bool Focused() const;
+    void SetFocus();
+
+    // Runs an event handler the way the message loop does: an exception that leaves it goes to the
+    // application's exception handling and does not leave this call. False when one did.
+    bool RunHandler(const std::function<void()>& Handler) const;
+
+protected:
+    // Receiver of the widget's signal connections: they end with this control.
+    QObject* Context() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    TControl* const Parent_;
+    AnsiString Name_;
+    TFont Font_;
+    TColor Color_ = clBtnFace;
+    AnsiString Hint_;
+    bool ShowHint_ = false;
+    int TabOrder_ = -1;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// A one-line edit box. Its text is 8-bit text in the system's code page. All methods: main thread.
+
+#include "TControl.h"
+
+class TEdit : public TControl {
+public:
+    TEdit(TComponent* AOwner, TControl* AParent);
+    AnsiString Text() const;
+    void SetText(const AnsiString& Value);
+
+    // Non-zero: the box shows its text masked, as a password box.
+    char PasswordChar() const { return PasswordChar_; }
+    void SetPasswordChar(char Value);
+
+private:
+    char PasswordChar_ = 0;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// A window built from a form description: it creates and owns its controls and components, fills
+// the derived form's published fields, binds their events to its published methods by name, and
+// runs OnCreate once everything is loaded. All methods: main thread.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "TControl.h"
+#include "TFormDescription.h"
+#include "TPublished.h"
+
+class TForm : public TControl {
+public:
+    explicit TForm(TComponent* AOwner);
+    // Destroys the components, newest first, then the window with its widgets.
+    ~TForm() override;
+
+    AnsiString Caption() const;
+    void SetCaption(const AnsiString& Value);
+    int ClientWidth() const;
+    int ClientHeight() const;
+    // Whether the user can change the window's size, and whether it has a maximise button.
+    bool Resizable() const;
+    bool CanMaximize() const;
+
+    // Shows the window and puts the focus on the first control in tab order that can take it.
+    void Show();
+    // Closes the window as the user would: OnClose runs with the message loop's exception
+    // handling, and an exception from it or the action caNone keeps the window open.
+    void Close();
+
+    // The control that holds the window's focus, or nullptr.
+    TControl* ActiveControl() const;
+    // The control after (or before) Current in the window's focus chain that can take the focus
+    // now; Current itself when there is no other.
+    TControl* FindNextControl(TControl* Current, bool GoForward) const;
+
+    // A component loaded or inserted under Name, or nullptr.
+    TComponent* FindComponent(std::string_view Name) const;
+
+    TNotifyEvent OnCreate;
+    TCloseEvent OnClose;
+
+protected:
+    // Builds the window and its controls from Description, binds them through Published(), then
+    // raises OnCreate. Exceptions leave (a missing handler, a field of the wrong class, OnCreate).
+    void Load(const TFormDescription& Description);
+
+    // Hands a component to the window, which owns it from now on and knows it under Name.
+    template <class T> T* InsertComponent(const char* Name, std::unique_ptr<T> Component)
+    {
+        T* raw = Component.get();
+        AddComponent(Name, std::move(Component));
+        return raw;
+    }
+
+    TPublished& Published() { return Published_; }
+
+private:
+    // The window's widget together with the form's own hooks on it.
+    struct Window;
+    static std::unique_ptr<Window> NewWindow();
+    TForm(TComponent* AOwner, std::unique_ptr<Window> AWindow);
+    void AddComponent(const char* Name, std::unique_ptr<TComponent> Component);
+    void ApplyTabOrder();
+    void AppendTabChain(const TControl* Parent, std::vector<TControl*>& Chain) const;
+    bool CloseRequested();
+
+    std::unique_ptr<Window> window_;
+    TPublished Published_;
+    std::vector<std::unique_ptr<TComponent>> components_;
+    std::map<std::string, TComponent*, std::less<>> names_;
+    std::vector<TControl*> controls_;
+    std::vector<TControl*> tabChain_;
+};

@@ -1,0 +1,51 @@
+#include "TLabel.h"
+
+#include <QLabel>
+
+namespace {
+// Owned by the parent widget.
+QLabel* NewLabel(TControl* Parent)
+{
+    auto* label = new QLabel(Parent->Handle());
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    label->setAutoFillBackground(true);
+    return label;
+}
+} // namespace
+
+TLabel::TLabel(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent, NewLabel(AParent)) {}
+
+AnsiString TLabel::Caption() const { return static_cast<QLabel*>(Handle())->text().toLocal8Bit().toStdString(); }
+
+void TLabel::SetCaption(const AnsiString& Value)
+{
+    static_cast<QLabel*>(Handle())->setText(QString::fromLocal8Bit(Value.data(), qsizetype(Value.size())));
+    AdjustSize();
+}
+
+void TLabel::SetAutoSize(bool Value)
+{
+    AutoSize_ = Value;
+    AdjustSize();
+}
+
+void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    AdjustSize();
+}
+
+void TLabel::SetFont(const TFont& Value)
+{
+    TControl::SetFont(Value);
+    AdjustSize();
+}
+
+void TLabel::AdjustSize()
+{
+    if (!AutoSize_) return;
+    auto* label = static_cast<QLabel*>(Handle());
+    const QFontMetrics metrics(label->font());
+    label->resize(metrics.horizontalAdvance(label->text()), metrics.height());
+}

@@ -1,0 +1,24 @@
+#pragma once
+// A static caption. As in the class library, it sizes itself to its caption by default, so that
+// a face wider than the one the window was designed with does not cut the text off; it paints
+// its background with its parent's colour. All methods: main thread.
+
+#include "TControl.h"
+
+class TLabel : public TControl {
+public:
+    TLabel(TComponent* AOwner, TControl* AParent);
+    AnsiString Caption() const;
+    void SetCaption(const AnsiString& Value);
+
+    bool AutoSize() const { return AutoSize_; }
+    void SetAutoSize(bool Value);
+
+    // With AutoSize, only the position is taken; the size follows the caption.
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void SetFont(const TFont& Value) override;
+
+private:
+    void AdjustSize();
+    bool AutoSize_ = true;
+};

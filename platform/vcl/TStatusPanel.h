@@ -1,0 +1,21 @@
+#pragma once
+// One panel of a status bar. All methods: main thread.
+
+#include "Exception.h"
+
+class QLabel;
+
+class TStatusPanel {
+public:
+    TStatusPanel(QLabel* Label, int Width);
+    TStatusPanel(const TStatusPanel&) = delete;
+    TStatusPanel& operator=(const TStatusPanel&) = delete;
+
+    AnsiString Text() const;
+    void SetText(const AnsiString& Value);
+    int Width() const { return Width_; }
+
+private:
+    QLabel* const Label_;
+    const int Width_;
+};

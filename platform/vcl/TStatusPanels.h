@@ -1,0 +1,28 @@
+#pragma once
+// The panels of a status bar, left to right; the last one reaches to the bar's right end.
+// All methods: main thread.
+
+#include <memory>
+#include <vector>
+
+#include "TStatusPanel.h"
+
+class QLabel;
+class QStatusBar;
+
+class TStatusPanels {
+public:
+    explicit TStatusPanels(QStatusBar* Bar) : Bar_(Bar) {}
+    TStatusPanels(const TStatusPanels&) = delete;
+    TStatusPanels& operator=(const TStatusPanels&) = delete;
+
+    int Count() const { return int(Items_.size()); }
+    // Raises Exception for an index out of range.
+    TStatusPanel& Items(int Index);
+    TStatusPanel& Add(int Width);
+
+private:
+    QStatusBar* const Bar_;
+    std::vector<std::unique_ptr<TStatusPanel>> Items_;
+    std::vector<QLabel*> Labels_;
+};

@@ -1,0 +1,172 @@
+// The application object: its exception box, the message loop's handling of exceptions that
+// leave handlers, forms loaded from a description, and the end of the message loop with a
+// session still open.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <stdexcept>
+#include <thread>
+
+#include "EventLoop.h"
+#include "FakeModule.h"
+#include "FormFixture.h"
+#include "Profile.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(ExceptionBoxText, FullStopOnlyAfterACharacterAboveIt)
+{
+    const std::pair<std::string, std::string> kCases[] = {
+        {"server not responding", "server not responding."},
+        {"Connection Closed Gracefully.", "Connection Closed Gracefully."},
+        {"", ""},
+        {"ends with !", "ends with !"},
+        {"ends with -", "ends with -"},
+        {"ends with /", "ends with /."},
+        {"ends with 0", "ends with 0."},
+        {"Socket Error # 10054\r\n", "Socket Error # 10054\r\n"},
+        {"high byte \xff", "high byte \xff."},
+    };
+    for (const auto& [message, shown] : kCases) EXPECT_EQ(TApplication::MessageText(Exception(message)), shown);
+}
+
+using ExceptionBox = FormFixture;
+
+TEST_F(ExceptionBox, IsAnErrorBoxWithTheTitleAndOneOkButton)
+{
+    EXPECT_EQ(application->Title(), "app_tests");
+    application->OnException = nullptr;
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start(10);
+    application->ShowException(Exception("server not responding"));
+    EXPECT_EQ(text.toStdString(), "server not responding.");
+    EXPECT_EQ(title.toStdString(), "app_tests");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+// A window of one button whose handler throws what the test asks for.
+class ThrowingForm : public TForm {
+public:
+    explicit ThrowingForm(TComponent* Owner, const char* Handler = "ButtonClick", const char* Parent = nullptr)
+        : TForm(Owner)
+    {
+        Published().Field("Button", Button);
+        Published().Method("ButtonClick", this, &ThrowingForm::ButtonClick);
+        TFormDescription description{.Caption = "test", .ClientWidth = 100, .ClientHeight = 50};
+        description.Controls.push_back({.Name = "Button", .Kind = TControlKind::Button, .Parent = Parent,
+                                        .Width = 80, .Height = 21,
+                                        .Caption = "go", .TabOrder = 0, .OnClick = Handler});
+        Load(description);
+    }
+    void ButtonClick(TComponent*)
+    {
+        ++clicks;
+        if (Throw) Throw();
+    }
+
+    TButton* Button = nullptr;
+    std::function<void()> Throw;
+    int clicks = 0;
+};
+
+struct Thrown {
+    const char* name;
+    std::function<void()> raise;
+    std::vector<std::string> shown;
+};
+
+TEST_F(ExceptionBox, MessageLoopShowsWhatLeavesAHandlerAndGoesOn)
+{
+    ThrowingForm form(application.get());
+    const Thrown kCases[] = {
+        {"Exception", [] { throw Exception("boom"); }, {"boom."}},
+        {"EConvertError", [] { throw EConvertError("'x' is not a valid integer value"); },
+         {"'x' is not a valid integer value."}},
+        {"EAbort", [] { throw EAbort("silent"); }, {}},
+        {"std::runtime_error", [] { throw std::runtime_error("not ours"); }, {""}},
+        {"int", [] { throw 42; }, {""}},
+    };
+    for (const Thrown& c : kCases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        form.Throw = c.raise;
+        form.Button->Click();
+        EXPECT_EQ(boxes, c.shown);
+    }
+    form.Throw = nullptr;
+    form.Button->Click();
+    EXPECT_EQ(form.clicks, 6);
+}
+
+TEST_F(ExceptionBox, ADescriptionNamingWhatIsNotThereFailsToLoad)
+{
+    const std::pair<const char*, const char*> kCases[] = {{"NoSuchClick", nullptr}, {"ButtonClick", "NoSuchBox"}};
+    const char* const kMessages[] = {"Method NoSuchClick not found", "Parent NoSuchBox of Button not found"};
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        try {
+            ThrowingForm form(application.get(), kCases[i].first, kCases[i].second);
+            ADD_FAILURE() << "loaded";
+        } catch (const Exception& E) {
+            EXPECT_EQ(E.Message, kMessages[i]);
+        }
+    }
+}
+
+TEST_F(ExceptionBox, AStatusPanelThatDoesNotExistIsAnIndexError)
+{
+    CreateForm();
+    try {
+        Form1->StatusBar1->Panels().Items(1);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message, "List index out of bounds (1)");
+    }
+}
+
+TEST_F(ExceptionBox, ClosingWithASessionOpenEndsTheLoopAndTearsDownCleanly)
+{
+    FakeModule module;
+    const std::string port = std::to_string(module.Port());
+    WriteSettings("[Edits]\r\nEdit1=127.0.0.1\r\nEdit2=" + port + "\r\n");
+    application->CreateForm(Form1);
+    QTimer::singleShot(0, [&] {
+        Form1->Button1->Click();
+        ASSERT_TRUE(module.WaitForClient());
+        module.Send("hello\r\n");
+        std::this_thread::sleep_for(100ms); // the receive thread now waits for its hand-off
+        Form1->Close();
+    });
+    application->Run();
+    EXPECT_FALSE(Form1->Visible());
+    EXPECT_EQ(Status(), "Connect");
+
+    // With no message loop running, a receive thread that has text to hand over waits; tearing
+    // the window down must not run its hand-off nor wait for it forever.
+    module.Send("late\r\n");
+    std::this_thread::sleep_for(100ms);
+    DestroyApplication();
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_TRUE(module.WaitClientClosed());
+    EXPECT_EQ(GetPrivateProfileString("Edits", "Edit2", "?", 2048, "kelvara.ini"), port);
+    EXPECT_TRUE(boxes.empty());
+}
+
+} // namespace

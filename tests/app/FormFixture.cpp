@@ -1,0 +1,80 @@
+#include "FormFixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "EventLoop.h"
+
+ScopedWorkDir::ScopedWorkDir() : previous_(std::filesystem::current_path().string())
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvara-app-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+    std::filesystem::current_path(path_);
+}
+
+ScopedWorkDir::~ScopedWorkDir()
+{
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+FormFixture::FormFixture() { NewApplication(); }
+
+void FormFixture::NewApplication()
+{
+    application.reset();
+    application = std::make_unique<TApplication>();
+    application->Initialize();
+    application->OnException = [this](const Exception& E) { boxes.push_back(TApplication::MessageText(E)); };
+}
+
+TForm1& FormFixture::CreateForm()
+{
+    application->CreateForm(Form1);
+    Form1->Show();
+    return *Form1;
+}
+
+void FormFixture::DestroyApplication() { application.reset(); }
+
+void FormFixture::WriteSettings(std::string_view Content)
+{
+    std::ofstream("kelvara.ini", std::ios::binary) << Content;
+}
+
+std::string FormFixture::ReadSettings()
+{
+    std::ifstream in("kelvara.ini", std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void FormFixture::PressOpen(const std::string& PortText)
+{
+    Form1->Edit1->SetText("127.0.0.1");
+    Form1->Edit2->SetText(PortText);
+    Form1->Button1->Click();
+}
+
+bool FormFixture::WaitForLines(int Count)
+{
+    return ProcessEventsUntil([&] { return Form1->Memo1->Lines().Count() >= Count; });
+}
+
+std::string FormFixture::Status() const { return Form1->StatusBar1->Panels().Items(0).Text(); }
+
+std::vector<std::string> FormFixture::Lines() const
+{
+    std::vector<std::string> lines;
+    TStrings& memo = Form1->Memo1->Lines();
+    for (int i = 0; i < memo.Count(); ++i) lines.push_back(memo[i]);
+    return lines;
+}

@@ -1,0 +1,151 @@
+// The settings file ./kelvara.ini: address and port loaded at creation and saved at closing, and
+// the preset access-point password that is only ever read.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "FormFixture.h"
+#include "Profile.h"
+
+namespace {
+
+struct Loaded {
+    const char* name;
+    std::optional<std::string> file; // none: no file
+    std::string address;
+    std::string port;
+};
+
+using Settings = FormFixture;
+
+TEST_F(Settings, AddressAndPortComeFromTheFileOrTheirDefaults)
+{
+    const Loaded kCases[] = {
+        {"no file", std::nullopt, "192.168.4.1", "23"},
+        {"both keys", "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n", "10.0.0.7", "2323"},
+        {"section without Edit2", "[Edits]\r\nEdit1=10.0.0.7\r\n", "10.0.0.7", "23"},
+        {"empty value is not a missing key", "[Edits]\r\nEdit1=\r\nEdit2=\r\n", "", ""},
+        {"letters in the port", "[Edits]\r\nEdit2=abc\r\n", "192.168.4.1", "abc"},
+        {"only another section", "[Other]\r\nEdit1=10.0.0.7\r\n", "192.168.4.1", "23"},
+        {"value cut to 2047 bytes", "[Edits]\r\nEdit1=" + std::string(3000, 'a') + "\r\n", std::string(2047, 'a'),
+         "23"},
+    };
+    for (const Loaded& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("kelvara.ini");
+        if (c.file) WriteSettings(*c.file);
+        NewApplication();
+        CreateForm();
+        EXPECT_EQ(Form1->Edit1->Text(), c.address);
+        EXPECT_EQ(Form1->Edit2->Text(), c.port);
+        DestroyApplication();
+    }
+}
+
+struct Saved {
+    const char* name;
+    std::optional<std::string> file;
+    std::string address;
+    std::string port;
+};
+
+TEST_F(Settings, ClosingSavesTheBoxesAsTypedAndTheNextStartShowsThem)
+{
+    const Saved kCases[] = {
+        {"no file yet", std::nullopt, "10.1.2.3", "2323"},
+        {"emptied address", "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=23\r\n", "", "23"},
+        {"letters in the port", std::nullopt, "192.168.4.1", "abc"},
+        {"blanks around", std::nullopt, "192.168.4.1", "23 "},
+        {"other sections kept", "[Other]\r\nkey=value\r\n[Edits]\r\nEdit1=x\r\n[Last]\r\nz=1\r\n", "10.0.0.9", "24"},
+    };
+    for (const Saved& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("kelvara.ini");
+        if (c.file) WriteSettings(*c.file);
+        NewApplication();
+        CreateForm();
+        Form1->Edit1->SetText(c.address);
+        Form1->Edit2->SetText(c.port);
+        Form1->Close();
+        EXPECT_FALSE(Form1->Visible());
+        DestroyApplication();
+
+        EXPECT_EQ(GetPrivateProfileString("Edits", "Edit1", "?", 2048, "kelvara.ini"), c.address);
+        EXPECT_EQ(GetPrivateProfileString("Edits", "Edit2", "?", 2048, "kelvara.ini"), c.port);
+        EXPECT_NE(ReadSettings().find("[Edits]"), std::string::npos);
+        if (c.file && c.file->find("[Other]") != std::string::npos) {
+            EXPECT_EQ(GetPrivateProfileString("Other", "key", "?", 2048, "kelvara.ini"), "value");
+            EXPECT_EQ(GetPrivateProfileString("Last", "z", "?", 2048, "kelvara.ini"), "1");
+        }
+
+        NewApplication();
+        CreateForm();
+        EXPECT_EQ(Form1->Edit1->Text(), c.address);
+        EXPECT_EQ(Form1->Edit2->Text(), c.port);
+        DestroyApplication();
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Settings, AnUnwritableFileKeepsTheWindowOpenWithTheWriteFailure)
+{
+    const char* kCases[] = {"read-only file", "directory in its place"};
+    for (const char* name : kCases) {
+        SCOPED_TRACE(name);
+        boxes.clear();
+        std::filesystem::remove_all("kelvara.ini");
+        if (std::string(name) == "read-only file") {
+            WriteSettings("[Edits]\r\nEdit1=10.0.0.7\r\n");
+            ::chmod("kelvara.ini", 0444);
+        } else {
+            std::filesystem::create_directory("kelvara.ini");
+        }
+        NewApplication();
+        CreateForm();
+        Form1->Close();
+        EXPECT_EQ(boxes, std::vector<std::string>{"Unable to write to ./kelvara.ini."});
+        EXPECT_TRUE(Form1->Visible());
+
+        // Once the file can be written, the next close writes both keys and closes.
+        std::filesystem::remove_all("kelvara.ini");
+        Form1->Edit2->SetText("2424");
+        Form1->Close();
+        EXPECT_FALSE(Form1->Visible());
+        EXPECT_EQ(GetPrivateProfileString("Edits", "Edit2", "?", 2048, "kelvara.ini"), "2424");
+        DestroyApplication();
+    }
+}
+
+struct Preset {
+    const char* name;
+    std::optional<std::string> stored; // the value under [AccessPoint] Password; none: no key
+    std::string shown;
+};
+
+TEST_F(Settings, PresetAccessPointPasswordShowsOnlyWhenItIsTwelveDigitsAndIsNeverWritten)
+{
+    const Preset kCases[] = {
+        {"twelve digits", "493817205566", "493817205566"},
+        {"eleven digits", "49381720556", ""},
+        {"thirteen digits", "4938172055661", ""},
+        {"a letter", "49381720556a", ""},
+        {"a sign", "+49381720556", ""},
+        {"empty", "", ""},
+        {"no key", std::nullopt, ""},
+    };
+    for (const Preset& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.stored ? "[AccessPoint]\r\nPassword=" + *c.stored + "\r\n" : "[AccessPoint]\r\n");
+        NewApplication();
+        CreateForm();
+        EXPECT_EQ(Form1->Edit6->Text(), c.shown);
+        EXPECT_FALSE(Form1->Edit6->Enabled());
+        Form1->Close();
+        DestroyApplication();
+        EXPECT_EQ(GetPrivateProfileString("AccessPoint", "Password", "?", 2048, "kelvara.ini"), c.stored.value_or("?"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+// The window as it comes up: every control where the form description puts it, in the state the
+// create handler leaves it, with the focus on OPEN.
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QVariant>
+#include <QPalette>
+#include <QWidget>
+
+#include "FormFixture.h"
+#include "TLabel.h"
+
+namespace {
+
+struct ControlState {
+    const char* name;
+    const char* parent; // nullptr: the window
+    int left, top, width, height;
+    const char* caption; // caption of labels, buttons and group boxes; text of edit boxes
+    bool visible;
+    bool enabled;
+};
+
+const ControlState kStartup[] = {
+    {"Label1", nullptr, 112, 12, 19, 16, "IP:", true, true},
+    {"Label2", nullptr, 300, 12, 47, 16, "PORT:", true, true},
+    {"Edit1", nullptr, 136, 8, 145, 21, "192.168.4.1", true, true},
+    {"Edit2", nullptr, 352, 8, 53, 21, "23", true, true},
+    {"Button1", nullptr, 472, 8, 105, 21, "OPEN", true, true},
+    {"GroupBox1", nullptr, 4, 32, 637, 45, "Command", true, true},
+    {"Button2", "GroupBox1", 16, 16, 89, 21, "GetIP", true, true},
+    {"Button3", "GroupBox1", 16, 44, 89, 21, "Heap", false, true},
+    {"Button4", "GroupBox1", 116, 16, 89, 21, "FileList", false, true},
+    {"Button5", "GroupBox1", 116, 44, 89, 21, "ListIP", false, true},
+    {"Button8", "GroupBox1", 216, 16, 89, 21, "Restart", false, true},
+    {"Button9", "GroupBox1", 216, 44, 89, 21, "Format", false, true},
+    {"Button10", "GroupBox1", 316, 16, 81, 21, "ChipID", false, true},
+    {"Button11", "GroupBox1", 316, 44, 81, 21, "FlashID", false, true},
+    {"GroupBox2", nullptr, 4, 116, 637, 57, "Setting", true, true},
+    {"Label3", "GroupBox2", 52, 8, 292, 13, "NAME  STA                                                 PASSWORD STA", true,
+     true},
+    {"Label4", "GroupBox2", 52, 60, 287, 13, "NAME AP                                                    PASSWORD  AP",
+     true, true},
+    {"Edit3", "GroupBox2", 52, 24, 189, 21, "", true, true},
+    {"Edit4", "GroupBox2", 252, 24, 181, 21, "", true, true},
+    {"Edit5", "GroupBox2", 52, 80, 189, 21, "", true, false},
+    {"Edit6", "GroupBox2", 252, 80, 181, 21, "", true, false},
+    {"Button6", "GroupBox2", 464, 24, 105, 21, "SET STA", true, true},
+    {"Button7", "GroupBox2", 464, 80, 105, 21, "SET AP", false, true},
+    {"Memo1", nullptr, 4, 180, 641, 137, nullptr, true, false},
+    {"StatusBar1", nullptr, 0, 319, 648, 21, nullptr, true, true},
+};
+
+std::string CaptionOf(TComponent* Component)
+{
+    if (auto* label = dynamic_cast<TLabel*>(Component)) return label->Caption();
+    if (auto* button = dynamic_cast<TButton*>(Component)) return button->Caption();
+    if (auto* box = dynamic_cast<TGroupBox*>(Component)) return box->Caption();
+    if (auto* edit = dynamic_cast<TEdit*>(Component)) return edit->Text();
+    return {};
+}
+
+using Startup = FormFixture;
+
+TEST_F(Startup, EveryControlHasItsPlaceCaptionAndState)
+{
+    TForm1& form = CreateForm();
+    for (const ControlState& expected : kStartup) {
+        SCOPED_TRACE(expected.name);
+        auto* control = dynamic_cast<TControl*>(form.FindComponent(expected.name));
+        ASSERT_NE(control, nullptr);
+        const TControl* parent = expected.parent != nullptr
+                                     ? dynamic_cast<TControl*>(form.FindComponent(expected.parent))
+                                     : static_cast<TControl*>(&form);
+        EXPECT_EQ(control->Parent(), parent);
+        EXPECT_EQ(control->Left(), expected.left);
+        EXPECT_EQ(control->Top(), expected.top);
+        if (auto* label = dynamic_cast<TLabel*>(control)) {
+            // A label fits its caption in whatever face stands in for the designed one.
+            const QFontMetrics metrics(label->Handle()->font());
+            EXPECT_GE(label->Width(), metrics.horizontalAdvance(label->Handle()->property("text").toString()));
+            EXPECT_GE(label->Height(), metrics.height());
+        } else {
+            EXPECT_EQ(control->Width(), expected.width);
+            EXPECT_EQ(control->Height(), expected.height);
+        }
+        if (expected.caption != nullptr) {
+            EXPECT_EQ(CaptionOf(control), expected.caption);
+        }
+        EXPECT_EQ(control->Visible(), expected.visible);
+        EXPECT_EQ(control->Enabled(), expected.enabled);
+    }
+}
+
+TEST_F(Startup, WindowIsFixedSizeWithoutMaximiseAtItsPlace)
+{
+    TForm1& form = CreateForm();
+    EXPECT_EQ(form.Caption(), "Conf WIFI  for Torvane  V1.1   support@kelvara.example    07.04.2015");
+    EXPECT_EQ(form.ClientWidth(), 648);
+    EXPECT_EQ(form.ClientHeight(), 340);
+    EXPECT_EQ(form.Left(), 334);
+    EXPECT_EQ(form.Top(), 95);
+    EXPECT_FALSE(form.Resizable());
+    EXPECT_FALSE(form.CanMaximize());
+}
+
+TEST_F(Startup, StatusDisconnectAndTerminalWithOneEmptyLine)
+{
+    CreateForm();
+    EXPECT_EQ(Status(), "Disconnect");
+    EXPECT_EQ(Lines(), std::vector<std::string>{""});
+    EXPECT_EQ(Form1->StatusBar1->Panels().Count(), 1);
+    EXPECT_EQ(Form1->StatusBar1->Panels().Items(0).Width(), 50);
+}
+
+TEST_F(Startup, FocusStartsOnOpenAndTabsThroughTheShownControls)
+{
+    TForm1& form = CreateForm();
+    EXPECT_EQ(form.ActiveControl(), form.Button1);
+
+    // The terminal area comes first in tab order but is disabled; the access-point row is
+    // disabled or hidden.
+    const std::vector<TControl*> cycle = {form.Button1, form.Edit1, form.Edit2, form.Button2,
+                                          form.Edit3,   form.Edit4, form.Button6};
+    for (size_t i = 0; i < cycle.size(); ++i) {
+        SCOPED_TRACE(cycle[i]->Name());
+        EXPECT_EQ(form.FindNextControl(cycle[i], true), cycle[(i + 1) % cycle.size()]);
+        EXPECT_EQ(form.FindNextControl(cycle[(i + 1) % cycle.size()], false), cycle[i]);
+    }
+}
+
+TEST_F(Startup, RowsBelowTheSettingBoxAreClippedAway)
+{
+    TForm1& form = CreateForm();
+    for (TControl* control : std::initializer_list<TControl*>{form.Label4, form.Edit5, form.Edit6}) {
+        SCOPED_TRACE(control->Name());
+        EXPECT_TRUE(control->Handle()->visibleRegion().isEmpty());
+    }
+    EXPECT_FALSE(form.Edit3->Handle()->visibleRegion().isEmpty());
+}
+
+TEST_F(Startup, PasswordBoxesMaskAndAddressBoxHasItsOwnTooltip)
+{
+    TForm1& form = CreateForm();
+    EXPECT_NE(form.Edit4->PasswordChar(), 0);
+    EXPECT_NE(form.Edit6->PasswordChar(), 0);
+    EXPECT_EQ(form.Edit3->PasswordChar(), 0);
+    EXPECT_EQ(form.Edit1->Handle()->toolTip().toStdString(), "192.168.4.1");
+    EXPECT_TRUE(form.Edit1->ShowHint());
+}
+
+TEST_F(Startup, TerminalIsWhiteMonospacedOnBlackAlsoWhileDisabled)
+{
+    TForm1& form = CreateForm();
+    const QWidget* memo = form.Memo1->Handle();
+    for (const auto group : {QPalette::Active, QPalette::Disabled}) {
+        EXPECT_EQ(memo->palette().color(group, QPalette::Base), QColor(Qt::black));
+        EXPECT_EQ(memo->palette().color(group, QPalette::Text), QColor(Qt::white));
+    }
+    EXPECT_TRUE(QFontInfo(memo->font()).fixedPitch());
+    EXPECT_EQ(memo->font().pointSize(), 10);
+    EXPECT_EQ(form.Handle()->font().pointSize(), 8);
+    EXPECT_TRUE(form.Label1->Handle()->font().bold());
+    EXPECT_EQ(form.Label1->Handle()->font().pointSize(), 10);
+}
+
+} // namespace
