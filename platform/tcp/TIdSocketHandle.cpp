@@ -1,6 +1,7 @@
 #include "TIdSocketHandle.h"
 
 #include "TIdStack.h"
+#include "TerminationRequest.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -122,12 +123,15 @@ void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs, in
     if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
         error = errno;
         if (error == EINPROGRESS) {
-            pollfd p{fd, POLLOUT, 0};
+            // A request to end the program must not wait for the connect's time-out.
+            pollfd p[2] = {{fd, POLLOUT, 0}, {TerminationRequest::Fd(), POLLIN, 0}};
             int ready;
-            while ((ready = ::poll(&p, 1, TimeoutMs)) < 0 && errno == EINTR) {
+            while ((ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, TimeoutMs)) < 0 && errno == EINTR) {
             }
             if (ready == 0) {
                 error = ETIMEDOUT;
+            } else if (p[0].revents == 0) {
+                error = EINTR;
             } else {
                 socklen_t len = sizeof error;
                 if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) error = errno;

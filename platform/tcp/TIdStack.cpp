@@ -55,6 +55,7 @@ uint32_t TIdStack::ResolveHost(const std::string& Host)
 int TIdStack::WsaCode(int Errno)
 {
     switch (Errno) {
+    case EINTR: return IdWsa::WSAEINTR;
     case EADDRINUSE: return IdWsa::WSAEADDRINUSE;
     case ENETUNREACH: return IdWsa::WSAENETUNREACH;
     case ECONNABORTED: return IdWsa::WSAECONNABORTED;
@@ -73,6 +74,7 @@ int TIdStack::WsaCode(int Errno)
 std::string TIdStack::WsaErrorText(int Code)
 {
     switch (Code) {
+    case IdWsa::WSAEINTR: return "Interrupted function call.";
     case IdWsa::WSAEADDRINUSE: return "Address already in use.";
     case IdWsa::WSAENETUNREACH: return "Network is unreachable.";
     case IdWsa::WSAECONNABORTED: return "Software caused connection abort.";

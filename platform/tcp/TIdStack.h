@@ -8,6 +8,7 @@
 #include "IdException.h"
 
 namespace IdWsa {
+constexpr int WSAEINTR = 10004;
 constexpr int WSAEADDRINUSE = 10048;
 constexpr int WSAENETUNREACH = 10051;
 constexpr int WSAECONNABORTED = 10053;

@@ -1,9 +1,11 @@
 #include "TApplication.h"
 
+#include "TerminationRequest.h"
 #include "TThread.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <filesystem>
@@ -54,6 +56,15 @@ void TApplication::AddForm(std::unique_ptr<TForm> Form, std::function<void()> Cl
 void TApplication::Run()
 {
     if (MainForm_ == nullptr) return;
+    // A termination request closes the main window as the user would, settings and all.
+    std::unique_ptr<QSocketNotifier> termination;
+    if (const int fd = TerminationRequest::Install(); fd >= 0) {
+        termination = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(termination.get(), &QSocketNotifier::activated, [this, notifier = termination.get()] {
+            notifier->setEnabled(false);
+            if (MainForm_ != nullptr) MainForm_->Close();
+        });
+    }
     MainForm_->Show();
     QApplication::exec();
     // A receive thread blocked in its hand-off must not wait for a loop that has ended.
@@ -74,6 +85,8 @@ AnsiString TApplication::MessageText(const Exception& E)
 
 void TApplication::ShowException(const Exception& E)
 {
+    // Nobody is there to answer a box once the program has been asked to end.
+    if (TerminationRequest::Requested()) return;
     if (OnException) {
         OnException(E);
         return;
