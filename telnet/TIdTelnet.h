@@ -37,6 +37,8 @@ public:
     // Receive thread (or any thread while no session runs).
     TNegotiationState NegotiationState() const { return filter_.NegotiationState; }
 
+    // Main thread. The TCP layer's connect and disconnect are the session's, so the clean-up of a
+    // failed connect raises OnDisconnect too.
     void Connect() override { OpenSession(); }
     void Disconnect() override { CloseSession(); }
 

@@ -4,11 +4,13 @@
 
 class TComponent {
 public:
+    // Main thread.
     explicit TComponent(TComponent* AOwner) : Owner_(AOwner) {}
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
     virtual ~TComponent() = default;
 
+    // Any thread.
     TComponent* Owner() const { return Owner_; }
 
 private:
