@@ -59,6 +59,8 @@ demo: build
 bench: deps
 	$(MAKE) --no-print-directory PRESET=release build
 	./build/release/bench/kelvara_bench
+	bench/startup.sh build/release/bench
+	QT_QPA_PLATFORM=offscreen ./build/release/bench/memo_bench
 
 fuzz: deps deps-fuzz
 	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz
