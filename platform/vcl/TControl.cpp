@@ -102,7 +102,11 @@ void TControl::SetFont(const TFont& Value)
 void TControl::SetColor(TColor Value)
 {
     Color_ = Value;
-    SetRoleColor(*Handle(), {QPalette::Window, QPalette::Base}, ToQColor(Value));
+    // A form's colour is its background only: the boxes on it keep their own white.
+    if (Handle()->isWindow())
+        SetRoleColor(*Handle(), {QPalette::Window}, ToQColor(Value));
+    else
+        SetRoleColor(*Handle(), {QPalette::Window, QPalette::Base}, ToQColor(Value));
 }
 
 void TControl::SetHint(const AnsiString& Value, bool Show)

@@ -1,21 +1,39 @@
 #include "TGroupBox.h"
 
 #include <QGroupBox>
+#include <QPainter>
 
 namespace {
 
 // The caption sits on the frame's top line, which runs half a text line down, as on Windows;
-// children are placed from the box's top left corner.
-constexpr const char* kFrameStyle =
-    "QGroupBox { border: 1px solid palette(mid); margin-top: 6px; }"
-    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 7px; padding: 0px 2px; }";
+// children are placed from the box's top left corner. Drawn here rather than through a style
+// sheet, which would restyle every child and slow the window's creation.
+class FramedGroupBox : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QFontMetrics metrics(font());
+        const int lineY = metrics.height() / 2;
+        const QPalette& colours = palette();
+        painter.setPen(colours.color(QPalette::Mid));
+        painter.drawRect(QRect(0, lineY, width() - 1, height() - lineY - 1));
+        const QString caption = title();
+        if (caption.isEmpty()) return;
+        const QRect captionRect(7, 0, metrics.horizontalAdvance(caption) + 4, metrics.height());
+        painter.fillRect(captionRect, colours.color(QPalette::Window));
+        painter.setPen(colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(captionRect, Qt::AlignCenter, caption);
+    }
+};
 
 // Owned by the parent widget.
 QGroupBox* NewGroupBox(TControl* Parent)
 {
-    auto* box = new QGroupBox(Parent->Handle());
-    box->setStyleSheet(kFrameStyle);
-    return box;
+    return new FramedGroupBox(Parent->Handle());
 }
 
 } // namespace
