@@ -20,6 +20,7 @@ public:
 protected:
     // Own thread: read, filter, hand the text over, then stop once the connection is closed.
     void ReceiveCycle() override;
+    const char* ThreadName() const override { return "telnet-reader"; }
 
 private:
     TIdTelnet* const Telnet;

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QThread>
 
+#include <pthread.h>
+
 #include <thread>
 
 struct TThread::HandOff {
@@ -102,6 +104,7 @@ void TThread::Start()
 {
     receiver_ = HandOffReceiver::Find();
     std::thread([self = shared_from_this()]() mutable {
+        ::pthread_setname_np(::pthread_self(), self->ThreadName());
         self->Execute();
         {
             std::lock_guard lock(self->mutex_);

@@ -52,6 +52,8 @@ public:
 protected:
     // Own thread: the body of the thread.
     virtual void Execute() = 0;
+    // Any thread: the name the system shows for the thread (at most 15 characters).
+    virtual const char* ThreadName() const { return "worker"; }
 
 private:
     struct HandOff;

@@ -15,13 +15,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "EventLoop.h"
 #include "FakeModule.h"
 #include "FormFixture.h"
+#include "ProcessResources.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -60,36 +60,10 @@ private:
     uint16_t port_ = 0;
 };
 
-// Qt's global thread pool (text layout uses it) keeps idle workers for a while; they are not ours.
-int OwnThreads()
-{
-    int count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name != "Thread (pooled)") ++count;
-    }
-    return count;
-}
-
-std::string ThreadNames()
-{
-    std::string names;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        names += name + " ";
-    }
-    return names;
-}
-
 class ExitPath : public FormFixture {
 protected:
     void SetUp() override
     {
-        threadsBefore = OwnThreads();
         CreateForm();
         Form1->Edit1->SetText("127.0.0.1");
     }
@@ -110,16 +84,13 @@ protected:
         return ran;
     }
 
-    // OtherThreads: the test's own, such as a fake module's.
-    void ExpectOrderlyEnd(const std::string& port, int OtherThreads = 0)
+    void ExpectOrderlyEnd(const std::string& port)
     {
         EXPECT_EQ(ReadSettings(), "[Edits]\r\nEdit1=127.0.0.1\r\nEdit2=" + port + "\r\n");
         DestroyApplication();
-        EXPECT_TRUE(ProcessEventsUntil([&] { return OwnThreads() <= threadsBefore + OtherThreads; }))
-            << "a receive thread outlived the window: " << ThreadNames();
+        EXPECT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().receiveThreads == 0; }))
+            << "a receive thread outlived the window";
     }
-
-    int threadsBefore = 0;
 };
 
 TEST_F(ExitPath, WhileIdle)
@@ -155,7 +126,7 @@ TEST_F(ExitPath, WhileSetStaPauses)
         700ms);
     EXPECT_LT(ran, 8s);
     EXPECT_EQ(module.Received(), "wifi.setmode(wifi.STATIONAP)wifi.sta.config(\"HomeNet\",\"secret123\")");
-    ExpectOrderlyEnd(port, 1);
+    ExpectOrderlyEnd(port);
 }
 
 // The module keeps the receive thread busy handing text over while the loop is asked to end.
@@ -176,7 +147,7 @@ TEST_F(ExitPath, WhileTheModuleFloods)
         500ms);
     EXPECT_LT(ran, 5s);
     EXPECT_EQ(Status(), "Connect");
-    ExpectOrderlyEnd(port, 2);
+    ExpectOrderlyEnd(port);
     stop = true;
     module.Close();
     flood.join();

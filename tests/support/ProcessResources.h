@@ -5,6 +5,7 @@
 
 struct ProcessResources {
     int threads = 0;
+    int receiveThreads = 0; // the telnet component's, by their name
     int descriptors = 0;
     size_t heapInUse = 0;
 

@@ -51,7 +51,7 @@ protected:
     void ExpectNothingLeftBehind()
     {
         module.Close();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().threads <= before.threads; }))
+        ASSERT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().receiveThreads == 0; }))
             << "receive threads still running";
         const ProcessResources after = ProcessResources::Now();
         EXPECT_LE(after.descriptors, before.descriptors);
@@ -119,7 +119,7 @@ TEST_F(TelnetFault, SilentModuleCostsNothingAndClosesAtOnce)
     const auto start = std::chrono::steady_clock::now();
     telnet.CloseSession();
     ASSERT_TRUE(module.WaitClientClosed());
-    ProcessEventsUntil([&] { return ProcessResources::Now().threads <= before.threads; });
+    ProcessEventsUntil([&] { return ProcessResources::Now().receiveThreads == 0; });
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     ExpectNothingLeftBehind();
 }
@@ -206,7 +206,6 @@ TEST_F(TelnetFault, ModuleThatNeverReads)
 // Destroying the component (the window closing) while the module floods.
 TEST(TelnetFaultTeardown, DestroyWhileFlooded)
 {
-    const ProcessResources before = ProcessResources::Now();
     FakeModule module;
     std::atomic<bool> stop{false};
     std::thread flood;
@@ -226,7 +225,7 @@ TEST(TelnetFaultTeardown, DestroyWhileFlooded)
     stop = true;
     module.Close();
     flood.join();
-    EXPECT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().threads <= before.threads + 1; }));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().receiveThreads == 0; }));
 }
 
 } // namespace

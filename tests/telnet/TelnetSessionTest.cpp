@@ -300,13 +300,12 @@ TEST_F(TelnetSession, FailingDataHandlerEndsTheReaderOnly)
 
 TEST_F(TelnetSession, NegotiationStateCarriesIntoTheNextSession)
 {
-    const int threadsBefore = ProcessResources::Now().threads;
     telnet->OpenSession();
     ASSERT_TRUE(module.WaitForClient());
     module.Send(B({255, 253}));
     ASSERT_TRUE(ProcessEventsUntil([&] { return DataEvents() == 1; }));
     telnet->CloseSession();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().threads <= threadsBefore; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().receiveThreads == 0; }));
     EXPECT_EQ(telnet->NegotiationState(), nsDo);
 
     telnet->OpenSession();
