@@ -14,19 +14,6 @@
 
 namespace {
 
-class EffectPeer : public TIdNegotiationPeer {
-public:
-    void SendAndClear(AnsiString& Reply) override
-    {
-        effects.push_back("send " + Reply);
-        Reply.clear();
-    }
-    void DoTelnetCommand(TTelnetCommand Status) override { effects.push_back("event " + std::to_string(int(Status))); }
-    AnsiString& TerminalName() override { return terminal; }
-    std::vector<std::string> effects;
-    AnsiString terminal = "dumb";
-};
-
 const std::string kTerminalReply = std::string("send \xff\xfa\x18\x00", 9) + "dumb\xff\xf0";
 
 void Check(bool ok)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "IdTelnetTypes.h"
+#include "TIdNegotiationFilter.h"
 
 struct ReferenceFilter {
     TNegotiationState state = nsData;
@@ -91,4 +92,18 @@ struct ReferenceFilter {
         effects.push_back("send " + std::string{char(255), char(250), char(24), char(0)} + terminal +
                           std::string{char(255), char(240)});
     }
+};
+
+// Records what the real filter does, in the reference's terms.
+class EffectPeer : public TIdNegotiationPeer {
+public:
+    void SendAndClear(AnsiString& Reply) override
+    {
+        effects.push_back("send " + Reply);
+        Reply.clear();
+    }
+    void DoTelnetCommand(TTelnetCommand Status) override { effects.push_back("event " + std::to_string(int(Status))); }
+    AnsiString& TerminalName() override { return terminal; }
+    std::vector<std::string> effects;
+    AnsiString terminal = "dumb";
 };

@@ -202,19 +202,6 @@ TEST(NegotiationFilter, FailingEchoHandlerSendsNoReply)
 // blocks: the same text, the same replies and events in the same order, the same state.
 namespace {
 
-class EffectPeer : public TIdNegotiationPeer {
-public:
-    void SendAndClear(AnsiString& Reply) override
-    {
-        effects.push_back("send " + Reply);
-        Reply.clear();
-    }
-    void DoTelnetCommand(TTelnetCommand Status) override { effects.push_back("event " + std::to_string(int(Status))); }
-    AnsiString& TerminalName() override { return terminal; }
-    std::vector<std::string> effects;
-    AnsiString terminal = "dumb";
-};
-
 TEST(NegotiationFilter, MatchesTheByteAtATimeTableOnRandomStreams)
 {
     std::mt19937 rng(20261215);
