@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "EventLoop.h"
 #include "FakeModule.h"
+#include "ProcessResources.h"
 #include "TIdTelnet.h"
 
 using namespace std::chrono_literals;
@@ -82,21 +84,29 @@ TEST(TelnetStress, SessionsRacingTheModulesClose)
     TIdTelnet telnet(nullptr);
     telnet.Host = "127.0.0.1";
     telnet.Port = module.Port();
-    int dataEvents = 0;
-    telnet.OnDataAvailable = [&](AnsiString) { ++dataEvents; };
+    std::string text;
+    telnet.OnDataAvailable = [&](AnsiString Buffer) { text += Buffer; };
     for (int round = 1; round <= 100; ++round) {
         if (!telnet.IsOpen()) telnet.OpenSession();
         ASSERT_TRUE(module.WaitForClient(round));
-        module.Send("hello");
+        module.Send(std::to_string(round) + ";");
         std::thread closer([&] { module.Close(); });
         if (round % 2 == 0) ProcessPendingEvents();
         if (telnet.IsOpen()) telnet.CloseSession();
         closer.join();
         if (round % 3 == 0) ProcessEventsFor(2ms);
     }
-    ProcessEventsFor(50ms);
+    ASSERT_TRUE(ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 0; }));
     EXPECT_FALSE(telnet.IsOpen());
-    EXPECT_GT(dataEvents, 0);
+    // Whatever each session got to read came from its own connection, once, in session order.
+    int last = 0;
+    std::istringstream parts(text);
+    for (std::string part; std::getline(parts, part, ';');) {
+        ASSERT_FALSE(part.empty()) << text;
+        const int round = std::stoi(part);
+        EXPECT_GT(round, last) << text;
+        last = round;
+    }
 }
 
 } // namespace
