@@ -1,4 +1,5 @@
 #include "EventLog.h"
+#include "Bytes.h"
 #include "LoopbackClient.h"
 #include "ModuleServer.h"
 
@@ -14,14 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using T = TelnetFilter;
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (const int v : values)
-        out += static_cast<char>(v);
-    return out;
-}
 
 // A simulator on a free loopback port, running on its own thread.
 class RunningServer {
@@ -64,7 +57,7 @@ TEST(ModuleServer, RunsChunksAndStripsTelnetCommandsWithoutNegotiating)
     LoopbackClient client(server.port());
     ASSERT_TRUE(client.connected());
 
-    client.send("pr" + bytes({T::Iac, T::Will, T::OptTerminalType}) + "int('x', 1+1)");
+    client.send("pr" + B({T::Iac, T::Will, T::OptTerminalType}) + "int('x', 1+1)");
     EXPECT_EQ(client.readUntil("> "), "x\t2\r\n> ");
 
     client.send("wifi.sta.config('HomeNet',");
@@ -90,16 +83,16 @@ TEST(ModuleServer, NegotiatesTerminalTypeAndEcho)
     LoopbackClient client(server.port());
     ASSERT_TRUE(client.connected());
 
-    EXPECT_EQ(client.readExactly(6), bytes({T::Iac, T::Do, T::OptTerminalType, T::Iac, T::Will, T::OptEcho}));
-    client.send(bytes({T::Iac, T::Will, T::OptTerminalType, T::Iac, T::Do, T::OptEcho}));
-    EXPECT_EQ(client.readExactly(6), bytes({T::Iac, T::Sb, T::OptTerminalType, 1, T::Iac, T::Se}));
+    EXPECT_EQ(client.readExactly(6), B({T::Iac, T::Do, T::OptTerminalType, T::Iac, T::Will, T::OptEcho}));
+    client.send(B({T::Iac, T::Will, T::OptTerminalType, T::Iac, T::Do, T::OptEcho}));
+    EXPECT_EQ(client.readExactly(6), B({T::Iac, T::Sb, T::OptTerminalType, 1, T::Iac, T::Se}));
 
-    client.send(bytes({T::Iac, T::Sb, T::OptTerminalType, 0}) + "KELVARA" + bytes({T::Iac, T::Se}));
+    client.send(B({T::Iac, T::Sb, T::OptTerminalType, 0}) + "KELVARA" + B({T::Iac, T::Se}));
     EXPECT_EQ(client.readUntil("\r\n"), "terminal type: KELVARA\r\n");
 
     // Options the module does not have are refused.
-    client.send(bytes({T::Iac, T::Will, 31, T::Iac, T::Do, 3}));
-    EXPECT_EQ(client.readExactly(6), bytes({T::Iac, T::Dont, 31, T::Iac, T::Wont, 3}));
+    client.send(B({T::Iac, T::Will, 31, T::Iac, T::Do, 3}));
+    EXPECT_EQ(client.readExactly(6), B({T::Iac, T::Dont, 31, T::Iac, T::Wont, 3}));
 
     client.send("print(node.chipid())");
     EXPECT_EQ(client.readUntil("> "), "10544592\r\n> ");

@@ -1,4 +1,5 @@
 #include "TelnetFilter.h"
+#include "Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@ namespace {
 
 using Event = TelnetFilter::Event;
 using T = TelnetFilter;
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (const int v : values)
-        out += static_cast<char>(v);
-    return out;
-}
 
 struct FilterCase {
     const char* name;
@@ -58,21 +51,21 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, TelnetFilterCases,
     ::testing::Values(
         FilterCase{"PlainText", "print(1)\r\n", "print(1)\r\n", {}},
-        FilterCase{"EscapedIac", "a" + bytes({T::Iac, T::Iac}) + "b", "a\xff" "b", {}},
-        FilterCase{"OptionInsideText", "pr" + bytes({T::Iac, T::Will, 31}) + "int",
+        FilterCase{"EscapedIac", "a" + B({T::Iac, T::Iac}) + "b", "a\xff" "b", {}},
+        FilterCase{"OptionInsideText", "pr" + B({T::Iac, T::Will, 31}) + "int",
                    "print", {Event{T::Will, 31, {}}}},
-        FilterCase{"AllFourVerbs", bytes({T::Iac, T::Do, 1, T::Iac, T::Dont, 3, T::Iac, T::Will, 24, T::Iac, T::Wont, 34}),
+        FilterCase{"AllFourVerbs", B({T::Iac, T::Do, 1, T::Iac, T::Dont, 3, T::Iac, T::Will, 24, T::Iac, T::Wont, 34}),
                    "",
                    {Event{T::Do, 1, {}}, Event{T::Dont, 3, {}}, Event{T::Will, 24, {}}, Event{T::Wont, 34, {}}}},
-        FilterCase{"TerminalType", "x" + bytes({T::Iac, T::Sb, 24, 0}) + "XTERM" + bytes({T::Iac, T::Se}) + "y",
+        FilterCase{"TerminalType", "x" + B({T::Iac, T::Sb, 24, 0}) + "XTERM" + B({T::Iac, T::Se}) + "y",
                    "xy", {Event{T::Sb, 24, std::string("\0XTERM", 6)}}},
-        FilterCase{"IacInsideSubnegotiation", bytes({T::Iac, T::Sb, 24, 0, 'a', T::Iac, T::Iac, 'b', T::Iac, T::Se}),
-                   "", {Event{T::Sb, 24, bytes({0, 'a', 0xff, 'b'})}}},
-        FilterCase{"SubnegotiationWithoutSe", bytes({T::Iac, T::Sb, 24, 0, 'v', 't', T::Iac, T::Do, 1}) + "z",
-                   "z", {Event{T::Sb, 24, bytes({0, 'v', 't'})}, Event{T::Do, 1, {}}}},
-        FilterCase{"CommandsWithoutOption", bytes({'a', T::Iac, 241, 'b', T::Iac, 249, 'c'}), "abc", {}},
-        FilterCase{"CrNulIsCr", "a\r" + bytes({0}) + "b\r\n", "a\rb\r\n", {}},
-        FilterCase{"NulElsewhereStays", bytes({'a', 0, 'b'}), bytes({'a', 0, 'b'}), {}}),
+        FilterCase{"IacInsideSubnegotiation", B({T::Iac, T::Sb, 24, 0, 'a', T::Iac, T::Iac, 'b', T::Iac, T::Se}),
+                   "", {Event{T::Sb, 24, B({0, 'a', 0xff, 'b'})}}},
+        FilterCase{"SubnegotiationWithoutSe", B({T::Iac, T::Sb, 24, 0, 'v', 't', T::Iac, T::Do, 1}) + "z",
+                   "z", {Event{T::Sb, 24, B({0, 'v', 't'})}, Event{T::Do, 1, {}}}},
+        FilterCase{"CommandsWithoutOption", B({'a', T::Iac, 241, 'b', T::Iac, 249, 'c'}), "abc", {}},
+        FilterCase{"CrNulIsCr", "a\r" + B({0}) + "b\r\n", "a\rb\r\n", {}},
+        FilterCase{"NulElsewhereStays", B({'a', 0, 'b'}), B({'a', 0, 'b'}), {}}),
     caseName);
 
 TEST(TelnetFilter, CutsOverlongSubnegotiations)
@@ -81,7 +74,7 @@ TEST(TelnetFilter, CutsOverlongSubnegotiations)
     std::vector<Event> events;
     const std::string junk(T::MaxSubnegotiation * 4, 'x');
     const std::string data =
-        filter.feed(bytes({T::Iac, T::Sb, 24}) + junk + bytes({T::Iac, T::Se}) + "after", events);
+        filter.feed(B({T::Iac, T::Sb, 24}) + junk + B({T::Iac, T::Se}) + "after", events);
     EXPECT_EQ(data, "after");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].data.size(), T::MaxSubnegotiation);
@@ -91,9 +84,9 @@ TEST(TelnetFilter, ResetForgetsAHalfReadCommand)
 {
     TelnetFilter filter;
     std::vector<Event> events;
-    EXPECT_EQ(filter.feed(bytes({'a', T::Iac}), events), "a");
+    EXPECT_EQ(filter.feed(B({'a', T::Iac}), events), "a");
     filter.reset();
-    EXPECT_EQ(filter.feed(bytes({T::Will}) + "b", events), "\xfb" "b");
+    EXPECT_EQ(filter.feed(B({T::Will}) + "b", events), "\xfb" "b");
     EXPECT_TRUE(events.empty());
 }
 
