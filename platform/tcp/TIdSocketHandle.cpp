@@ -34,6 +34,11 @@ TIdSocketHandle::TIdSocketHandle() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLO
 TIdSocketHandle::~TIdSocketHandle()
 {
     CloseSocket();
+    {
+        // the close has woken every call still inside; they leave before the handle goes
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [&] { return users_ == 0; });
+    }
     if (wake_ >= 0) ::close(wake_);
 }
 
@@ -47,28 +52,34 @@ int TIdSocketHandle::Acquire()
 
 void TIdSocketHandle::Release()
 {
-    std::lock_guard lock(mutex_);
-    if (--users_ == 0 && closing_ && fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    {
+        std::lock_guard lock(mutex_);
+        if (--users_ != 0) return;
+        if (closing_ && fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
+    released_.notify_all();
 }
 
 void TIdSocketHandle::Allocate()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw EIdInvalidSocket();
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (wake_ < 0) {
         ::close(fd);
         throw EIdInvalidSocket();
     }
+    // A call still inside the last socket was woken by its close; the new socket waits for it to
+    // leave, so that the old descriptor is released before its number is replaced.
+    released_.wait(lock, [&] { return users_ == 0; });
     uint64_t drained;
     while (::read(wake_, &drained, sizeof drained) > 0) {
     }
     fd_ = fd;
     closing_ = false;
-    users_ = 0;
 }
 
 bool TIdSocketHandle::HandleAllocated() const

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <condition_variable>
 #include <mutex>
 
 class TIdSocketHandle {
@@ -46,6 +47,7 @@ private:
     void Release();
 
     mutable std::mutex mutex_;
+    std::condition_variable released_; // the last call inside the descriptor has left
     int fd_ = -1;
     int wake_ = -1; // eventfd: readable once the socket is closed
     int users_ = 0;

@@ -45,21 +45,16 @@ AnsiString TIdTCPConnection::ReadAvailable()
     if (!Connected()) return {};
     if (!Socket.HandleAllocated()) throw EIdConnClosedGracefully();
     if (Socket.WaitReadable()) {
-        AnsiString block(RecvBufferSize, '\0');
         size_t got = 0;
         try {
-            got = Socket.Recv(block.data(), block.size());
+            got = Socket.Recv(recvBuffer_.get(), RecvBufferSize);
         } catch (const EIdSocketError& e) {
             if (e.LastError == IdWsa::WSAESHUTDOWN) CloseSocketHandle();
             throw;
         }
-        block.resize(got);
         if (got == 0) closedMark_.store(true);
         std::lock_guard lock(inputMutex_);
-        if (inputBuffer_.empty())
-            inputBuffer_.swap(block);
-        else
-            inputBuffer_.append(block);
+        inputBuffer_.append(recvBuffer_.get(), got);
     }
     CheckClosed(false, false);
     AnsiString result;

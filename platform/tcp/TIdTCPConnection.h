@@ -3,6 +3,7 @@
 // and the input buffer. One writer at a time; the socket is closed exactly once.
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "Exception.h"
@@ -54,4 +55,6 @@ private:
     // thread starts the next session.
     std::mutex inputMutex_;
     AnsiString inputBuffer_;
+    // The receive thread's read buffer, made once: a read of a few bytes costs a few bytes.
+    std::unique_ptr<char[]> recvBuffer_ = std::make_unique_for_overwrite<char[]>(RecvBufferSize);
 };
