@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 60
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins \
             libgtest-dev libgmock-dev libbenchmark-dev liblua5.1-0-dev libtelnet-dev \
-            fonts-dejavu-core socat inetutils-telnetd procserv
+            fonts-dejavu-core socat inetutils-telnetd procserv ccache
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
