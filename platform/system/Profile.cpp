@@ -1,8 +1,12 @@
 #include "Profile.h"
 
+#ifdef _WIN32
+#include "win32/ProfileFileCalls.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -91,6 +95,10 @@ std::vector<std::string_view> SplitLines(std::string_view text)
     return lines;
 }
 
+#ifndef _WIN32
+bool RenameOver(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+#endif
+
 bool WriteAll(int fd, std::string_view data)
 {
     while (!data.empty()) {
@@ -112,7 +120,7 @@ bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode)
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (ok) ok = RenameOver(temp, path);
     if (!ok) ::unlink(temp.c_str());
     return ok;
 }

@@ -1,0 +1,255 @@
+#include "TIdSocketHandle.h"
+
+#include "TIdStack.h"
+#include "TerminationEvent.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+// Socket and event handles are kept in the header's int fields: Windows documents that handles
+// keep their value when cut to 32 bits and sign-extended back (HandleToLong / LongToHandle), and
+// INVALID_SOCKET becomes -1.
+namespace {
+
+SOCKET ToSocket(int Fd) { return SOCKET(intptr_t(Fd)); }
+int FromSocket(SOCKET S) { return S == INVALID_SOCKET ? -1 : int(intptr_t(S)); }
+HANDLE ToEvent(int Wake) { return LongToHandle(Wake); }
+
+// Closes a Windows Sockets event object when the wait that needed it is over.
+class SocketEvent {
+public:
+    SocketEvent() : event_(WSACreateEvent()) {}
+    ~SocketEvent()
+    {
+        if (event_ != WSA_INVALID_EVENT) WSACloseEvent(event_);
+    }
+    SocketEvent(const SocketEvent&) = delete;
+    SocketEvent& operator=(const SocketEvent&) = delete;
+    WSAEVENT get() const { return event_; }
+
+private:
+    WSAEVENT event_;
+};
+
+// Whether S can be read without blocking (bytes or the peer's close), looked at without waiting.
+bool ReadableNow(SOCKET S)
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(S, &readable);
+    timeval now{0, 0};
+    return ::select(0, &readable, nullptr, nullptr, &now) > 0;
+}
+
+} // namespace
+
+// Holds the socket open for the length of one call.
+class TIdSocketHandle::Use {
+public:
+    explicit Use(TIdSocketHandle& Handle) : handle_(Handle), fd_(Handle.Acquire()) {}
+    ~Use()
+    {
+        if (fd_ >= 0) handle_.Release();
+    }
+    int fd() const { return fd_; }
+    SOCKET socket() const { return ToSocket(fd_); }
+
+private:
+    TIdSocketHandle& handle_;
+    int fd_;
+};
+
+// Every network component holds one handle, so Windows Sockets starts with the first component
+// and is cleaned up with the last (the system counts the calls).
+TIdSocketHandle::TIdSocketHandle()
+{
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
+    if (HANDLE wake = CreateEventA(nullptr, TRUE, FALSE, nullptr)) wake_ = HandleToLong(wake);
+}
+
+TIdSocketHandle::~TIdSocketHandle()
+{
+    CloseSocket();
+    {
+        // the close has woken every call still inside; they leave before the handle goes
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [&] { return users_ == 0; });
+    }
+    if (wake_ != -1) {
+        CloseHandle(ToEvent(wake_));
+        WSACleanup();
+    }
+}
+
+int TIdSocketHandle::Acquire()
+{
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0 || closing_) return -1;
+    ++users_;
+    return fd_;
+}
+
+void TIdSocketHandle::Release()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (--users_ != 0) return;
+        if (closing_ && fd_ >= 0) {
+            ::closesocket(ToSocket(fd_));
+            fd_ = -1;
+        }
+    }
+    released_.notify_all();
+}
+
+void TIdSocketHandle::Allocate()
+{
+    const SOCKET s = ::WSASocketA(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s == INVALID_SOCKET) throw EIdInvalidSocket();
+    std::unique_lock lock(mutex_);
+    if (wake_ == -1) {
+        ::closesocket(s);
+        throw EIdInvalidSocket();
+    }
+    // A call still inside the last socket was woken by its close; the new socket waits for it to
+    // leave, so that the old handle is released before it is replaced.
+    released_.wait(lock, [&] { return users_ == 0; });
+    ResetEvent(ToEvent(wake_));
+    fd_ = FromSocket(s);
+    closing_ = false;
+}
+
+bool TIdSocketHandle::HandleAllocated() const
+{
+    std::lock_guard lock(mutex_);
+    return fd_ >= 0 && !closing_;
+}
+
+bool TIdSocketHandle::CloseSocket()
+{
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0 || closing_) return false;
+    closing_ = true;
+    ::shutdown(ToSocket(fd_), SD_BOTH);
+    SetEvent(ToEvent(wake_));
+    if (users_ == 0) {
+        ::closesocket(ToSocket(fd_));
+        fd_ = -1;
+    }
+    return true;
+}
+
+void TIdSocketHandle::Bind()
+{
+    Use use(*this);
+    if (use.fd() < 0) TIdStack::RaiseSocketError(WSAENOTCONN);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(use.socket(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        const int error = WSAGetLastError();
+        if (error == WSAEADDRINUSE) throw EIdCouldNotBindSocket();
+        TIdStack::RaiseSocketError(error);
+    }
+}
+
+void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs, int SendTimeoutMs)
+{
+    Use use(*this);
+    if (use.fd() < 0) TIdStack::RaiseSocketError(WSAENOTCONN);
+    const SOCKET s = use.socket();
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = Address;
+    peer.sin_port = htons(Port);
+
+    // The connect runs in the background so that the time limit and a request to end the program
+    // can cut it short. The socket stays non-blocking from here on: the receive thread's wait
+    // needs that, and Send copes with it.
+    int error = 0;
+    {
+        SocketEvent connected;
+        if (connected.get() == WSA_INVALID_EVENT || ::WSAEventSelect(s, connected.get(), FD_CONNECT) != 0)
+            TIdStack::RaiseSocketError(WSAGetLastError());
+        if (::connect(s, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK) {
+            HANDLE events[2] = {connected.get(), TerminationEvent()};
+            const DWORD ready = WaitForMultipleObjects(events[1] != nullptr ? 2 : 1, events, FALSE, DWORD(TimeoutMs));
+            if (ready == WAIT_TIMEOUT) {
+                error = WSAETIMEDOUT;
+            } else if (ready != WAIT_OBJECT_0) {
+                error = WSAEINTR;
+            } else {
+                WSANETWORKEVENTS happened{};
+                error = ::WSAEnumNetworkEvents(s, connected.get(), &happened) != 0
+                            ? WSAGetLastError()
+                            : happened.iErrorCode[FD_CONNECT_BIT];
+            }
+        }
+        ::WSAEventSelect(s, nullptr, 0);
+    }
+    if (error != 0) TIdStack::RaiseSocketError(error);
+    const DWORD sendTimeout = DWORD(SendTimeoutMs);
+    ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&sendTimeout), sizeof sendTimeout);
+}
+
+bool TIdSocketHandle::WaitReadable()
+{
+    Use use(*this);
+    if (use.fd() < 0) return false;
+    const SOCKET s = use.socket();
+    SocketEvent readable;
+    if (readable.get() == WSA_INVALID_EVENT || ::WSAEventSelect(s, readable.get(), FD_READ | FD_CLOSE) != 0)
+        return false;
+    // A close on the main thread sets the wake event beside the socket, which ends the wait at once.
+    const HANDLE events[2] = {readable.get(), ToEvent(wake_)};
+    bool result = false;
+    for (;;) {
+        if (WaitForSingleObject(events[1], 0) == WAIT_OBJECT_0) break;
+        if (ReadableNow(s)) {
+            result = true;
+            break;
+        }
+        const DWORD ready = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+        if (ready != WAIT_OBJECT_0) break;
+        WSANETWORKEVENTS happened{};
+        ::WSAEnumNetworkEvents(s, readable.get(), &happened); // resets the event
+    }
+    ::WSAEventSelect(s, nullptr, 0);
+    return result;
+}
+
+size_t TIdSocketHandle::Recv(char* Buffer, size_t Size)
+{
+    Use use(*this);
+    if (use.fd() < 0) return 0;
+    const int n = ::recv(use.socket(), Buffer, int(std::min<size_t>(Size, 0x7FFFFFFF)), 0);
+    if (n == SOCKET_ERROR) TIdStack::RaiseSocketError(WSAGetLastError());
+    return size_t(n);
+}
+
+size_t TIdSocketHandle::Send(const char* Buffer, size_t Size)
+{
+    Use use(*this);
+    if (use.fd() < 0) TIdStack::RaiseSocketError(WSAESHUTDOWN);
+    const SOCKET s = use.socket();
+    DWORD timeoutMs = 0;
+    int length = sizeof timeoutMs;
+    ::getsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<char*>(&timeoutMs), &length);
+    for (;;) {
+        const int n = ::send(s, Buffer, int(std::min<size_t>(Size, 0x7FFFFFFF)), 0);
+        if (n != SOCKET_ERROR) return size_t(n);
+        const int error = WSAGetLastError();
+        if (error != WSAEWOULDBLOCK) TIdStack::RaiseSocketError(error);
+        // The socket is non-blocking: wait for room, as long as a blocking send would have.
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(s, &writable);
+        timeval limit{long(timeoutMs / 1000), long((timeoutMs % 1000) * 1000)};
+        const int ready = ::select(0, nullptr, &writable, nullptr, timeoutMs != 0 ? &limit : nullptr);
+        if (ready == 0) TIdStack::RaiseSocketError(WSAETIMEDOUT);
+        if (ready == SOCKET_ERROR) TIdStack::RaiseSocketError(WSAGetLastError());
+        if (!HandleAllocated()) TIdStack::RaiseSocketError(WSAESHUTDOWN);
+    }
+}

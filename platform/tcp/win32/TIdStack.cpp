@@ -1,0 +1,51 @@
+#include "TIdStack.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The system's own text for a number our table does not know, without its line end.
+std::string SystemErrorText(int Code)
+{
+    char text[512] = {};
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, DWORD(Code), 0,
+                                   text, sizeof text, nullptr);
+    std::string result(text, n);
+    while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' '))
+        result.pop_back();
+    return result;
+}
+
+} // namespace
+
+uint32_t TIdStack::ResolveHost(const std::string& Host)
+{
+    if (_stricmp(Host.c_str(), "LOCALHOST") == 0 && Host.size() == 9) return htonl(INADDR_LOOPBACK);
+    uint32_t address = 0;
+    if (ParseDottedQuad(Host, address)) return address;
+
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (Host.empty() || Host.find('\0') != std::string::npos ||
+        ::getaddrinfo(Host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+        throw EIdSocketError(WSAHOST_NOT_FOUND, WsaErrorText(WSAHOST_NOT_FOUND));
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(found, ::freeaddrinfo);
+    return reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+}
+
+// Windows Sockets reports its own numbers already.
+int TIdStack::WsaCode(int Errno) { return Errno; }
+
+void TIdStack::RaiseSocketError(int Errno)
+{
+    const int code = WsaCode(Errno);
+    std::string text = WsaErrorText(code);
+    if (text.empty()) text = SystemErrorText(code);
+    throw EIdSocketError(code, text);
+}
