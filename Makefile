@@ -6,12 +6,13 @@ FUZZ_SECONDS ?= 60
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins \
             libgtest-dev libgmock-dev libbenchmark-dev liblua5.1-0-dev libtelnet-dev \
-            fonts-dejavu-core socat inetutils-telnetd procserv ccache
+            fonts-dejavu-core socat inetutils-telnetd procserv ccache \
+            g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-fuzz build test test-one quick run demo bench fuzz clean
+.PHONY: deps deps-fuzz build test test-one quick run demo bench fuzz clean windows test-windows
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -31,11 +32,12 @@ build: deps
 	@[ -f build/$(PRESET)/build.ninja ] || cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-# Every test, once plainly and once under each sanitizer.
+# Every test, once plainly and once under each sanitizer, then the Windows build under wine.
 test: deps
 	$(MAKE) --no-print-directory PRESET=debug test-one
 	$(MAKE) --no-print-directory PRESET=asan test-one
 	$(MAKE) --no-print-directory PRESET=tsan test-one
+	$(MAKE) --no-print-directory test-windows
 
 test-one: build
 	ctest --preset $(PRESET) -j $(JOBS)
@@ -43,6 +45,25 @@ test-one: build
 # The plain run alone, for a quick check while working.
 quick:
 	$(MAKE) --no-print-directory PRESET=debug test-one
+
+# The Windows program, cross-built: build/windows/app/kelvara.exe.
+WINEPREFIX_DIR := $(CURDIR)/build/windows/wineprefix
+WINE_ENV := WINEPREFIX=$(WINEPREFIX_DIR) WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+windows: deps
+	@[ -f build/windows/build.ninja ] || cmake --preset windows
+	$(WINE_ENV) cmake --build --preset windows -j $(JOBS)
+
+# The Windows suites under wine, in a fresh prefix made for the run; the window suites on a
+# virtual display.
+test-windows: deps
+	rm -rf $(WINEPREFIX_DIR)
+	@[ -f build/windows/build.ninja ] || cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+	mkdir -p $(WINEPREFIX_DIR)
+	$(WINE_ENV) wineboot --init >/dev/null 2>&1
+	$(WINE_ENV) wineserver -p 120
+	$(WINE_ENV) xvfb-run -a ctest --preset windows -j 2; rc=$$?; $(WINE_ENV) wineserver -k; exit $$rc
 
 run: build
 	./build/$(PRESET)/app/kelvara

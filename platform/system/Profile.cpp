@@ -19,6 +19,12 @@ namespace {
 // A kelvara.ini this large is not one the program wrote; it is read as if absent.
 constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
 
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
 std::string_view Trim(std::string_view s)
 {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -113,7 +119,7 @@ bool WriteAll(int fd, std::string_view data)
 // Writes Content to a new file beside Path and renames it over Path.
 bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode)
 {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(kPathSeparators);
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string temp = dir + (slash == std::string::npos ? "/" : "") + ".kelvara-ini-XXXXXX";
     const int fd = ::mkstemp(temp.data());

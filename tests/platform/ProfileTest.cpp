@@ -171,6 +171,9 @@ TEST_F(ProfileFile, NoTemporaryFilesLeftBehind)
 
 TEST_F(ProfileFile, FileModeIsKept)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files have a read-only attribute, no mode bits to keep";
+#endif
     Write("[Edits]\n");
     ::chmod(path.c_str(), 0600);
     ASSERT_TRUE(WritePrivateProfileString("Edits", "Edit1", "x", path));
