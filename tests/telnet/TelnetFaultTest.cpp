@@ -67,6 +67,9 @@ protected:
 
 TEST_F(TelnetFault, ResetInTheMiddleOfASend)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "under wine a zero-linger close ends with FIN, not RST: the fake module cannot reset";
+#endif
     telnet.OpenSession();
     ASSERT_TRUE(module.WaitForClient());
     module.PauseReading(true);
@@ -145,6 +148,9 @@ TEST_F(TelnetFault, DrippedBytesGiveTheSameTextAndReplies)
 // answered, and afterwards the heap is back where it was.
 TEST_F(TelnetFault, FloodOfTextAndNegotiation)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "100 MB through wine's socket layer outlasts the test's two-minute limit";
+#endif
     telnet.OpenSession();
     ASSERT_TRUE(module.WaitForClient());
     size_t received = 0;

@@ -169,6 +169,9 @@ TEST_F(TelnetSession, ModuleClosingGivesOneEmptyTextAndNoDisconnect)
 
 TEST_F(TelnetSession, ResetByModuleEndsTheThreadSilently)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "under wine a zero-linger close ends with FIN, not RST: the fake module cannot reset";
+#endif
     telnet->OpenSession();
     ASSERT_TRUE(module.WaitForClient());
     module.Reset();
