@@ -11,7 +11,7 @@
 #include "TComponent.h"
 #include "TForm.h"
 
-class QApplication;
+#include "VclNative.h"
 
 class TApplication : public TComponent {
 public:
@@ -72,7 +72,7 @@ private:
     char* argv_[2] = {nullptr, nullptr};
     AnsiString Title_;
     // Declared before the forms so that it outlives them.
-    std::unique_ptr<QApplication> platformApplication_;
+    std::unique_ptr<TNativeApplication> platformApplication_;
     std::vector<OwnedForm> forms_;
     TForm* MainForm_ = nullptr;
 };

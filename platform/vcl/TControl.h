@@ -11,17 +11,16 @@
 #include "TFont.h"
 #include "VclTypes.h"
 
-class QObject;
-class QWidget;
+#include "VclNative.h"
 
 class TControl : public TComponent {
 public:
     // AHandle is already a child of AParent's widget (or a top-level widget for a window).
-    TControl(TComponent* AOwner, TControl* AParent, QWidget* AHandle);
+    TControl(TComponent* AOwner, TControl* AParent, TNativeControl* AHandle);
     ~TControl() override;
 
     // The native widget, for the platform layer and for tests.
-    QWidget* Handle() const;
+    TNativeControl* Handle() const;
     TControl* Parent() const { return Parent_; }
 
     const AnsiString& Name() const { return Name_; }
@@ -66,7 +65,7 @@ public:
 
 protected:
     // Receiver of the widget's signal connections: they end with this control.
-    QObject* Context() const;
+    TNativeContext* Context() const;
 
 private:
     struct Impl;

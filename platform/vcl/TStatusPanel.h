@@ -3,11 +3,11 @@
 
 #include "Exception.h"
 
-class QLabel;
+#include "VclNative.h"
 
 class TStatusPanel {
 public:
-    TStatusPanel(QLabel* Label, int Width);
+    TStatusPanel(TNativePanel* Label, int Width);
     TStatusPanel(const TStatusPanel&) = delete;
     TStatusPanel& operator=(const TStatusPanel&) = delete;
 
@@ -16,6 +16,6 @@ public:
     int Width() const { return Width_; }
 
 private:
-    QLabel* const Label_;
+    TNativePanel* const Label_;
     const int Width_;
 };

@@ -7,12 +7,11 @@
 
 #include "TStatusPanel.h"
 
-class QLabel;
-class QStatusBar;
+#include "VclNative.h"
 
 class TStatusPanels {
 public:
-    explicit TStatusPanels(QStatusBar* Bar) : Bar_(Bar) {}
+    explicit TStatusPanels(TNativeStatusBar* Bar) : Bar_(Bar) {}
     TStatusPanels(const TStatusPanels&) = delete;
     TStatusPanels& operator=(const TStatusPanels&) = delete;
 
@@ -22,7 +21,7 @@ public:
     TStatusPanel& Add(int Width);
 
 private:
-    QStatusBar* const Bar_;
+    TNativeStatusBar* const Bar_;
     std::vector<std::unique_ptr<TStatusPanel>> Items_;
-    std::vector<QLabel*> Labels_;
+    std::vector<TNativePanel*> Labels_;
 };

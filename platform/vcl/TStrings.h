@@ -5,11 +5,11 @@
 
 #include "Exception.h"
 
-class QPlainTextEdit;
+#include "VclNative.h"
 
 class TStrings {
 public:
-    explicit TStrings(QPlainTextEdit* Editor) : Editor_(Editor) {}
+    explicit TStrings(TNativeLines* Editor) : Editor_(Editor) {}
     TStrings(const TStrings&) = delete;
     TStrings& operator=(const TStrings&) = delete;
 
@@ -22,5 +22,5 @@ public:
     void Add(const AnsiString& S);
 
 private:
-    QPlainTextEdit* const Editor_;
+    TNativeLines* const Editor_;
 };

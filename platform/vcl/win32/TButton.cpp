@@ -1,0 +1,19 @@
+#include "TButton.h"
+
+#include "NativeWindow.h"
+
+TButton::TButton(TComponent* AOwner, TControl* AParent)
+    : TControl(AOwner, AParent, NativeWindow::CreateChild("BUTTON", BS_PUSHBUTTON, 0, AParent->Handle()))
+{
+}
+
+AnsiString TButton::Caption() const { return NativeWindow::Text(Handle()); }
+void TButton::SetCaption(const AnsiString& Value) { SetWindowTextA(Handle(), Value.c_str()); }
+
+void TButton::Click()
+{
+    if (!IsWindowEnabled(Handle())) return;
+    RunHandler([this] {
+        if (OnClick) OnClick(this);
+    });
+}

@@ -1,0 +1,22 @@
+#include "TEdit.h"
+
+#include "NativeWindow.h"
+
+TEdit::TEdit(TComponent* AOwner, TControl* AParent)
+    : TControl(AOwner, AParent,
+               NativeWindow::CreateChild("EDIT", ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, AParent->Handle()))
+{
+    // An edit box of the class library has no length limit of its own.
+    SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0);
+}
+
+AnsiString TEdit::Text() const { return NativeWindow::Text(Handle()); }
+void TEdit::SetText(const AnsiString& Value) { SetWindowTextA(Handle(), Value.c_str()); }
+
+void TEdit::SetPasswordChar(char Value)
+{
+    PasswordChar_ = Value;
+    // The box's own mask (ES_PASSWORD); the current controls draw their own mark for it.
+    SendMessageA(Handle(), EM_SETPASSWORDCHAR, Value != 0 ? WPARAM(static_cast<unsigned char>(Value)) : 0, 0);
+    InvalidateRect(Handle(), nullptr, TRUE);
+}

@@ -1,0 +1,106 @@
+#include "TerminalWindow.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "NativeWindow.h"
+#include "TControl.h"
+
+namespace {
+
+constexpr const char* kClassName = "KelvaraTerminal";
+constexpr const char* kStoreProperty = "KelvaraTerminalStore";
+
+TShiftState ShiftState()
+{
+    TShiftState shift = 0;
+    if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
+    if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+    if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
+    if (GetKeyState(VK_LBUTTON) < 0) shift |= ssLeft;
+    if (GetKeyState(VK_RBUTTON) < 0) shift |= ssRight;
+    if (GetKeyState(VK_MBUTTON) < 0) shift |= ssMiddle;
+    return shift;
+}
+
+void Paint(HWND Window, TerminalWindow::Store& Store)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(Window, &paint);
+    RECT client;
+    GetClientRect(Window, &client);
+    const TControl* control = NativeWindow::ControlOf(Window);
+    const COLORREF background = NativeWindow::ColorRef(control ? control->Color() : clBlack);
+    const COLORREF text = NativeWindow::ColorRef(control ? control->Font().Color : clWhite);
+    HBRUSH brush = CreateSolidBrush(background);
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    HGDIOBJ oldFont = Store.Font ? SelectObject(dc, Store.Font) : nullptr;
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    const int lineHeight = std::max<int>(1, metrics.tmHeight);
+    const int margin = 2;
+    // As an edit box that keeps its caret at the end: the empty line after the last one shows too.
+    const size_t fit = size_t(std::max<int>(1, (client.bottom - 2 * margin) / lineHeight));
+    const size_t total = Store.Lines.size() + 1;
+    const size_t first = total > fit ? total - fit : 0;
+    SetTextColor(dc, text);
+    SetBkMode(dc, TRANSPARENT);
+    int y = margin;
+    for (size_t i = first; i < Store.Lines.size(); ++i, y += lineHeight)
+        TextOutA(dc, margin, y, Store.Lines[i].data(), int(Store.Lines[i].size()));
+    if (oldFont) SelectObject(dc, oldFont);
+    EndPaint(Window, &paint);
+}
+
+LRESULT CALLBACK TerminalProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
+{
+    auto* store = static_cast<TerminalWindow::Store*>(GetPropA(Window, kStoreProperty));
+    switch (Message) {
+    case WM_NCDESTROY:
+        std::unique_ptr<TerminalWindow::Store>(static_cast<TerminalWindow::Store*>(RemovePropA(Window, kStoreProperty)));
+        break;
+    case WM_PAINT:
+        if (store) {
+            Paint(Window, *store);
+            return 0;
+        }
+        break;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFONT:
+        if (store) store->Font = reinterpret_cast<HFONT>(WParam);
+        if (LParam) InvalidateRect(Window, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT: return store ? reinterpret_cast<LRESULT>(store->Font) : 0;
+    case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN: SetFocus(Window); return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (store && store->KeyDown && store->KeyDown(uint16_t(WParam), ShiftState()) == 0) return 0;
+        break;
+    default: break;
+    }
+    return DefWindowProcA(Window, Message, WParam, LParam);
+}
+
+} // namespace
+
+namespace TerminalWindow {
+
+HWND Create(HWND Parent)
+{
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = TerminalProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_IBEAM));
+    windowClass.lpszClassName = kClassName;
+    RegisterClassExA(&windowClass); // fails harmlessly when already registered
+    HWND window = NativeWindow::CreateChild(kClassName, 0, WS_EX_CLIENTEDGE, Parent);
+    SetPropA(window, kStoreProperty, std::make_unique<Store>().release()); // released in WM_NCDESTROY
+    return window;
+}
+
+Store& Of(HWND Window) { return *static_cast<Store*>(GetPropA(Window, kStoreProperty)); }
+
+} // namespace TerminalWindow
