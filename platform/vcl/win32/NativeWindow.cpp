@@ -15,6 +15,13 @@ LRESULT CALLBACK ContainerProc(HWND Window, UINT Message, WPARAM WParam, LPARAM 
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
         return SendMessageA(GetAncestor(Window, GA_ROOT), Message, WParam, LParam);
+    case WM_ERASEBKGND: {
+        // a group box paints only its frame and caption: the face inside is the form's
+        RECT client;
+        GetClientRect(Window, &client);
+        FillRect(reinterpret_cast<HDC>(WParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
     default:
         return DefSubclassProc(Window, Message, WParam, LParam);
     }
