@@ -1,0 +1,119 @@
+// Our profile routines beside the system's own GetPrivateProfileStringA and
+// WritePrivateProfileStringA, on the same files and values. Where they differ on purpose the
+// case says so; every other case must agree byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#undef GetPrivateProfileString
+#undef WritePrivateProfileString
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Profile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProfileDifferential : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("kelvara-diff-" + std::to_string(GetCurrentProcessId()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ours = (dir / "ours.ini").string();
+        system = (dir / "system.ini").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    static void Write(const std::string& Path, const std::string& Content)
+    {
+        std::ofstream(Path, std::ios::binary) << Content;
+    }
+    static std::string Content(const std::string& Path)
+    {
+        std::ifstream in(Path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static std::string SystemRead(const char* Section, const char* Key, const std::string& Path)
+    {
+        char buffer[2048] = {};
+        const DWORD n = GetPrivateProfileStringA(Section, Key, "<default>", buffer, sizeof buffer, Path.c_str());
+        return std::string(buffer, n);
+    }
+
+    fs::path dir;
+    std::string ours, system;
+};
+
+TEST_F(ProfileDifferential, ReadingTheSameFiles)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        const char* differs; // why ours reads otherwise, or nullptr
+    } cases[] = {
+        {"plain", "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n", nullptr},
+        {"line feeds only", "[Edits]\nEdit1=10.0.0.7\nEdit2=23\n", nullptr},
+        {"without Edit2", "[Edits]\r\nEdit1=10.0.0.7\r\n", nullptr},
+        {"empty value", "[Edits]\r\nEdit1=\r\nEdit2=23\r\n", nullptr},
+        {"names in any case, blanks around", "[ edits ]\r\n  EDIT1 =  host  \r\n", nullptr},
+        {"double-quoted value", "[Edits]\r\nEdit1=\"  spaced  \"\r\n", nullptr},
+        {"single-quoted value", "[Edits]\r\nEdit1='x y'\r\n", nullptr},
+        {"comment and other sections", "; note\r\n[Other]\r\nEdit1=no\r\n[Edits]\r\nEdit1=yes\r\n", nullptr},
+        {"two sections of one name", "[Edits]\r\nEdit1=first\r\n[Edits]\r\nEdit2=9\r\n", nullptr},
+        {"key without value", "[Edits]\r\nEdit1\r\nEdit2=5\r\n", nullptr},
+        {"no file", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        fs::remove(ours);
+        if (std::string(c.name) != "no file") Write(ours, c.content);
+        for (const char* key : {"Edit1", "Edit2"}) {
+            const std::string mine = GetPrivateProfileString("Edits", key, "<default>", 2048, ours);
+            const std::string theirs = SystemRead("Edits", key, ours);
+            if (c.differs == nullptr)
+                EXPECT_EQ(mine, theirs) << c.name << ", " << key;
+            else
+                EXPECT_NE(mine, theirs) << c.name << ", " << key << ": " << c.differs;
+        }
+    }
+}
+
+TEST_F(ProfileDifferential, WritingTheSameValues)
+{
+    const struct {
+        const char* name;
+        std::string start;
+        std::string value;
+        const char* differs;
+    } cases[] = {
+        {"new file", "", "192.168.4.1", nullptr},
+        {"replace a key", "[Edits]\r\nEdit1=old\r\nEdit2=23\r\n", "new", nullptr},
+        {"add to the section", "[Edits]\r\nEdit2=23\r\n[Last]\r\nA=b\r\n", "x", nullptr},
+        {"new section after others", "[Other]\r\nK=1\r\n", "x", nullptr},
+        {"empty value", "[Edits]\r\nEdit1=old\r\n", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        fs::remove(ours);
+        fs::remove(system);
+        if (!c.start.empty()) {
+            Write(ours, c.start);
+            Write(system, c.start);
+        }
+        ASSERT_TRUE(WritePrivateProfileString("Edits", "Edit1", c.value, ours)) << c.name;
+        ASSERT_TRUE(WritePrivateProfileStringA("Edits", "Edit1", c.value.c_str(), system.c_str())) << c.name;
+        if (c.differs == nullptr)
+            EXPECT_EQ(Content(ours), Content(system)) << c.name;
+        else
+            EXPECT_NE(Content(ours), Content(system)) << c.name << ": " << c.differs;
+    }
+}
+
+} // namespace
