@@ -26,8 +26,6 @@ protected:
         dir = fs::temp_directory_path() / ("kelvara-diff-" + std::to_string(GetCurrentProcessId()));
         fs::remove_all(dir);
         fs::create_directories(dir);
-        ours = (dir / "ours.ini").string();
-        system = (dir / "system.ini").string();
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -50,7 +48,6 @@ protected:
     }
 
     fs::path dir;
-    std::string ours, system;
 };
 
 TEST_F(ProfileDifferential, ReadingTheSameFiles)
@@ -70,14 +67,19 @@ TEST_F(ProfileDifferential, ReadingTheSameFiles)
         {"comment and other sections", "; note\r\n[Other]\r\nEdit1=no\r\n[Edits]\r\nEdit1=yes\r\n", nullptr},
         {"two sections of one name", "[Edits]\r\nEdit1=first\r\n[Edits]\r\nEdit2=9\r\n", nullptr},
         {"key without value", "[Edits]\r\nEdit1\r\nEdit2=5\r\n", nullptr},
+        {"semicolon inside a value", "[Edits]\r\nEdit1=a;b\r\n", nullptr},
+        {"blanks inside the brackets", "[ Edits]\r\nEdit1=x\r\n", nullptr},
+        {"tab before the key", "[Edits]\r\n\tEdit1=x\r\n", nullptr},
         {"no file", "", nullptr},
     };
+    int n = 0;
     for (const auto& c : cases) {
-        fs::remove(ours);
-        if (std::string(c.name) != "no file") Write(ours, c.content);
+        // a file of its own per case: the system keeps the last profile file it read cached
+        const std::string file = (dir / ("read" + std::to_string(++n) + ".ini")).string();
+        if (std::string(c.name) != "no file") Write(file, c.content);
         for (const char* key : {"Edit1", "Edit2"}) {
-            const std::string mine = GetPrivateProfileString("Edits", key, "<default>", 2048, ours);
-            const std::string theirs = SystemRead("Edits", key, ours);
+            const std::string mine = GetPrivateProfileString("Edits", key, "<default>", 2048, file);
+            const std::string theirs = SystemRead("Edits", key, file);
             if (c.differs == nullptr)
                 EXPECT_EQ(mine, theirs) << c.name << ", " << key;
             else
@@ -99,10 +101,15 @@ TEST_F(ProfileDifferential, WritingTheSameValues)
         {"add to the section", "[Edits]\r\nEdit2=23\r\n[Last]\r\nA=b\r\n", "x", nullptr},
         {"new section after others", "[Other]\r\nK=1\r\n", "x", nullptr},
         {"empty value", "[Edits]\r\nEdit1=old\r\n", "", nullptr},
+        {"blanks at the ends", "", "  padded  ", "ours quotes the value so that reading it back keeps the blanks"},
+        {"quotes around the value", "", "\"q\"", "ours quotes the value so that reading it back keeps the quotes"},
+        {"line break in the value", "", "a\r\nEdit2=6666", "ours cuts the value at its first line break"},
     };
+    int n = 0;
     for (const auto& c : cases) {
-        fs::remove(ours);
-        fs::remove(system);
+        ++n;
+        const std::string ours = (dir / ("ours" + std::to_string(n) + ".ini")).string();
+        const std::string system = (dir / ("system" + std::to_string(n) + ".ini")).string();
         if (!c.start.empty()) {
             Write(ours, c.start);
             Write(system, c.start);

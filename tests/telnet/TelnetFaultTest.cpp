@@ -149,7 +149,7 @@ TEST_F(TelnetFault, DrippedBytesGiveTheSameTextAndReplies)
 TEST_F(TelnetFault, FloodOfTextAndNegotiation)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "100 MB through wine's socket layer outlasts the test's two-minute limit";
+    GTEST_SKIP() << "passes under wine but takes about 80 s of its 120 s limit, too close for the suite; run by hand";
 #endif
     telnet.OpenSession();
     ASSERT_TRUE(module.WaitForClient());

@@ -17,6 +17,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+#ifdef _WIN32
+// Under wine every small send passes through the wine server: the same flood takes about 25 s.
+constexpr auto kDeliveryLimit = 120s;
+#else
+constexpr auto kDeliveryLimit = 30s;
+#endif
+
 std::string Command(int i)
 {
     return "print(" + std::to_string(i) + ")";
@@ -26,9 +33,6 @@ std::string Command(int i)
 // receive thread writes replies at the same time. Every command must arrive in one piece.
 TEST(TelnetStress, CommandsAndRepliesNeverInterleave)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "open under wine: the 20000-request flood does not finish within 30 s (speed or stall not yet known)";
-#endif
     FakeModule module;
     TIdTelnet telnet(nullptr);
     telnet.Host = "127.0.0.1";
@@ -54,7 +58,7 @@ TEST(TelnetStress, CommandsAndRepliesNeverInterleave)
     }
     flood.join();
     const size_t total = expected.size() + 3 * size_t(kRequests);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return module.Received().size() >= total; }, 30s));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return module.Received().size() >= total; }, kDeliveryLimit)) << module.Received().size() << " of " << total << " received " << received;
 
     // Take the three-byte replies out; what is left must be the commands, each contiguous.
     const std::string wire = module.Received();
