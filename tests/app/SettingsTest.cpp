@@ -89,12 +89,21 @@ TEST_F(Settings, ClosingSavesTheBoxesAsTypedAndTheNextStartShowsThem)
     EXPECT_TRUE(boxes.empty());
 }
 
+// Windows refuses to remove a read-only file.
+void AllowRemoval()
+{
+    std::error_code ignored;
+    std::filesystem::permissions("kelvara.ini", std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                 ignored);
+}
+
 TEST_F(Settings, AnUnwritableFileKeepsTheWindowOpenWithTheWriteFailure)
 {
     const char* kCases[] = {"read-only file", "directory in its place"};
     for (const char* name : kCases) {
         SCOPED_TRACE(name);
         boxes.clear();
+        AllowRemoval();
         std::filesystem::remove_all("kelvara.ini");
         if (std::string(name) == "read-only file") {
             WriteSettings("[Edits]\r\nEdit1=10.0.0.7\r\n");
@@ -109,6 +118,7 @@ TEST_F(Settings, AnUnwritableFileKeepsTheWindowOpenWithTheWriteFailure)
         EXPECT_TRUE(Form1->Visible());
 
         // Once the file can be written, the next close writes both keys and closes.
+        AllowRemoval();
         std::filesystem::remove_all("kelvara.ini");
         Form1->Edit2->SetText("2424");
         Form1->Close();

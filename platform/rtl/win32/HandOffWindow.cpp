@@ -7,8 +7,14 @@
 
 namespace {
 
-constexpr UINT kHandOffMessage = WM_APP + 1;
 constexpr const char* kClassName = "KelvaraHandOff";
+
+// A message number of our own, registered with the system: nothing else posts it.
+UINT HandOffMessage()
+{
+    static const UINT message = RegisterWindowMessageA("KelvaraHandOff");
+    return message;
+}
 
 // The one window of the process, guarded so that a post never reaches a window being destroyed.
 struct Registry {
@@ -27,12 +33,12 @@ Registry& TheRegistry()
 void Deliver(LPARAM Routine, bool Run)
 {
     std::unique_ptr<HandOffWindow::Delivery> routine(reinterpret_cast<HandOffWindow::Delivery*>(Routine));
-    (*routine)(Run);
+    if (routine && *routine) (*routine)(Run);
 }
 
 LRESULT CALLBACK HandOffProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
 {
-    if (Message != kHandOffMessage) return DefWindowProcA(Window, Message, WParam, LParam);
+    if (Message != HandOffMessage()) return DefWindowProcA(Window, Message, WParam, LParam);
     Deliver(LParam, true);
     return 0;
 }
@@ -41,7 +47,7 @@ LRESULT CALLBACK HandOffProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LP
 void CancelQueued(HWND Window)
 {
     MSG message;
-    while (PeekMessageA(&message, Window, kHandOffMessage, kHandOffMessage, PM_REMOVE))
+    while (PeekMessageA(&message, Window, HandOffMessage(), HandOffMessage(), PM_REMOVE))
         Deliver(message.lParam, false);
 }
 
@@ -85,7 +91,7 @@ bool HandOffWindow::Post(Delivery Routine)
     auto routine = std::make_unique<Delivery>(std::move(Routine));
     std::lock_guard lock(registry.mutex);
     if (registry.window == nullptr || registry.shut) return false;
-    if (!PostMessageA(registry.window, kHandOffMessage, 0, reinterpret_cast<LPARAM>(routine.get()))) return false;
+    if (!PostMessageA(registry.window, HandOffMessage(), 0, reinterpret_cast<LPARAM>(routine.get()))) return false;
     routine.release(); // the message owns it now
     return true;
 }
