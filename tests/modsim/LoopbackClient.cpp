@@ -66,6 +66,7 @@ bool LoopbackClient::receiveMore(std::chrono::steady_clock::time_point deadline)
     const ssize_t n = ::recv(fd_.get(), buf, sizeof buf, 0);
     if (n <= 0) {
         closed_ = true;
+        reset_ = n < 0 && errno == ECONNRESET;
         return false;
     }
     received_.append(buf, static_cast<std::size_t>(n));

@@ -42,7 +42,7 @@ std::string telnetCommandName(unsigned char command)
 
 ModuleServer::ModuleServer(Options options, ModuleConfig config, EventLog& log)
     : options_(std::move(options)), log_(log), module_(std::move(config)),
-      console_(module_, [this](std::string_view text) { enqueueOutput(text); }, &log)
+      console_(module_, [this](std::string_view text) { enqueueOutput(text); }, &log, options_.now)
 {
     std::array<int, 2> pipeFds{};
     if (::pipe2(pipeFds.data(), O_NONBLOCK | O_CLOEXEC) != 0)
@@ -85,6 +85,11 @@ void ModuleServer::openListener()
 void ModuleServer::stop() noexcept
 {
     stopRequested_.store(true);
+    wake();
+}
+
+void ModuleServer::wake() noexcept
+{
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(wakeWrite_.get(), &byte, 1);
 }
@@ -93,7 +98,7 @@ void ModuleServer::run()
 {
     log_.note("listening on " + options_.bindAddress + ":" + std::to_string(options_.port));
     while (!stopRequested_.load()) {
-        handleDeadlines(Clock::now());
+        handleDeadlines(options_.now());
         if (!out_.empty())
             flushOutput();
 
@@ -113,7 +118,7 @@ void ModuleServer::run()
             fds[count++] = pollfd{client_.get(), events, 0};
         }
 
-        if (::poll(fds.data(), count, pollTimeout(Clock::now())) < 0) {
+        if (::poll(fds.data(), count, pollTimeout(options_.now())) < 0) {
             if (errno == EINTR)
                 continue;
             throw socketError("poll");
@@ -126,7 +131,7 @@ void ModuleServer::run()
         if (stopRequested_.load())
             break;
 
-        const auto now = Clock::now();
+        const auto now = options_.now();
         if (listenIndex && fds[*listenIndex].revents != 0)
             acceptClient();
         if (clientIndex && client_) {
@@ -149,6 +154,8 @@ void ModuleServer::handleDeadlines(Clock::time_point now)
         console_.runDueTimers(now);
         checkRestart(now);
     }
+    if (const auto idleAt = idleDeadline(); idleAt && now >= *idleAt)
+        closeClient("idle for " + std::to_string(module_.config().idleTimeout.count()) + " s, closed by the module");
     if (phase_ == Phase::Closing && now >= closeAt_)
         shutDownForRestart(now);
     if (phase_ == Phase::Restarting && now >= reopenAt_) {
@@ -163,6 +170,14 @@ void ModuleServer::handleDeadlines(Clock::time_point now)
     }
 }
 
+std::optional<ModuleServer::Clock::time_point> ModuleServer::idleDeadline() const
+{
+    const auto timeout = module_.config().idleTimeout;
+    if (!client_ || phase_ != Phase::Running || timeout.count() == 0)
+        return std::nullopt;
+    return lastActivity_ + timeout;
+}
+
 int ModuleServer::pollTimeout(Clock::time_point now) const
 {
     std::optional<Clock::time_point> deadline;
@@ -171,6 +186,8 @@ int ModuleServer::pollTimeout(Clock::time_point now) const
     case Phase::Closing: deadline = closeAt_; break;
     case Phase::Restarting: deadline = reopenAt_; break;
     }
+    if (const auto idleAt = idleDeadline(); idleAt && (!deadline || *idleAt < *deadline))
+        deadline = idleAt;
     if (!deadline)
         return -1;
     if (*deadline <= now)
@@ -198,6 +215,7 @@ void ModuleServer::acceptClient()
     }
     log_.note("client connected from " + from);
 
+    lastActivity_ = options_.now();
     telnet_.reset();
     terminalTypeRequested_ = false;
     out_.clear();
@@ -226,6 +244,7 @@ void ModuleServer::readClient(Clock::time_point now)
     }
     const std::string_view bytes(buf, static_cast<std::size_t>(n));
     log_.received(bytes);
+    lastActivity_ = now;
     if (phase_ != Phase::Running)
         return; // the module is going down; input is lost
 
@@ -300,6 +319,7 @@ void ModuleServer::flushOutput()
             return;
         }
         log_.sent(std::string_view(out_.data(), static_cast<std::size_t>(n)));
+        lastActivity_ = options_.now();
         out_.erase(0, static_cast<std::size_t>(n));
         outputDropped_ = false;
     }
@@ -312,6 +332,15 @@ void ModuleServer::closeClient(std::string_view reason)
     telnet_.reset();
     console_.discardInput();
     log_.note("client disconnected: " + std::string(reason));
+}
+
+void ModuleServer::resetClient(std::string_view reason)
+{
+    // A zero linger time makes close() send RST and drop what is unsent, as a module that
+    // reboots leaves its peer without an orderly end.
+    const linger abort{1, 0};
+    ::setsockopt(client_.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    closeClient(reason);
 }
 
 void ModuleServer::checkRestart(Clock::time_point now)
@@ -332,8 +361,11 @@ void ModuleServer::shutDownForRestart(Clock::time_point now)
     // first, so a client that sees its connection end can rely on the refusal.
     listener_.reset();
     if (client_) {
-        flushOutput();
-        closeClient("module restarting");
+        flushOutput(); // a failing send closes the client
+        if (client_ && module_.config().restartResets)
+            resetClient("module restarting, connection reset");
+        else if (client_)
+            closeClient("module restarting");
     }
     console_.restart();
     phase_ = Phase::Restarting;
