@@ -310,6 +310,8 @@ void ModuleServer::enqueueOutput(std::string_view text)
 void ModuleServer::flushOutput()
 {
     while (client_ && !out_.empty()) {
+        // Read before the send: once the bytes are out, the client may already have moved the clock.
+        const auto sendTime = options_.now();
         const ssize_t n = ::send(client_.get(), out_.data(), out_.size(), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR)
@@ -319,7 +321,7 @@ void ModuleServer::flushOutput()
             return;
         }
         log_.sent(std::string_view(out_.data(), static_cast<std::size_t>(n)));
-        lastActivity_ = options_.now();
+        lastActivity_ = sendTime;
         out_.erase(0, static_cast<std::size_t>(n));
         outputDropped_ = false;
     }
