@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Profile.h"
+#include "ProfileFileOps.h"
 #include "TIniFile.h"
 
 namespace fs = std::filesystem;
@@ -390,6 +391,61 @@ TEST_F(ProfileFile, AWritableFileIsWrittenWhereNoFileCanBeReplacedBesideIt)
         }
         EXPECT_EQ(Entries(folder), std::vector<std::string>{"kelvara.ini"});
         ::chmod(folder.c_str(), 0755);
+    }
+}
+
+// The system's file operations with the one-step replace refused, as a file bind-mounted into a
+// container refuses the rename, and the in-place write failing, as on a full disk.
+class RefusingFileOps final : public ProfileFileOps {
+public:
+    RefusingFileOps(bool ReplaceWorks, bool OverwriteWorks) : replaceWorks_(ReplaceWorks), overwriteWorks_(OverwriteWorks)
+    {
+    }
+    std::optional<std::string> Read(const std::string& Path) const override { return System().Read(Path); }
+    std::optional<Target> FindWritable(const std::string& Path) const override { return System().FindWritable(Path); }
+    bool Replace(const Target& File, std::string_view Text) const override
+    {
+        return replaceWorks_ && System().Replace(File, Text);
+    }
+    bool Overwrite(const Target& File, std::string_view Text) const override
+    {
+        overwriteTried_ = true;
+        return overwriteWorks_ && System().Overwrite(File, Text);
+    }
+    bool OverwriteTried() const { return overwriteTried_; }
+
+private:
+    bool replaceWorks_;
+    bool overwriteWorks_;
+    mutable bool overwriteTried_ = false;
+};
+
+TEST_F(ProfileFile, WhereReplacingIsRefusedTheFileIsRewrittenInPlace)
+{
+    const struct {
+        const char* name;
+        bool exists, replaceWorks, overwriteWorks;
+        bool written, overwriteTried;
+    } cases[] = {
+        {"replace works", true, true, true, true, false},
+        {"replace refused", true, false, true, true, true},
+        {"replace refused, in-place write fails", true, false, false, false, true},
+        {"replace refused for a new file", false, false, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        if (c.exists) Write("[Edits]\r\nEdit1=old\r\n");
+        const struct stat before = StatOf(path);
+        const RefusingFileOps files(c.replaceWorks, c.overwriteWorks);
+
+        EXPECT_EQ(WritePrivateProfileString("Edits", "Edit1", "new", path, files), c.written);
+        EXPECT_EQ(files.OverwriteTried(), c.overwriteTried);
+        if (c.exists) {
+            EXPECT_EQ(Content(), c.written ? "[Edits]\r\nEdit1=new\r\n" : "[Edits]\r\nEdit1=old\r\n");
+            EXPECT_EQ(StatOf(path).st_ino == before.st_ino, !c.replaceWorks);
+        }
+        EXPECT_EQ(Entries(dir), c.exists ? std::vector<std::string>{"kelvara.ini"} : std::vector<std::string>{});
     }
 }
 
