@@ -333,7 +333,7 @@ TEST_F(ProfileFile, ANewFileGetsTheModeTheUmaskGives)
         SCOPED_TRACE(std::to_string(c.umask));
         fs::remove(path);
         ::umask(c.umask);
-        ASSERT_TRUE(WritePrivateProfileString("Edits", "Edit1", "x", path));
+        EXPECT_TRUE(WritePrivateProfileString("Edits", "Edit1", "x", path));
         EXPECT_EQ(StatOf(path).st_mode & 07777, c.mode);
     }
     ::umask(saved);
@@ -398,7 +398,8 @@ TEST_F(ProfileFile, AWritableFileIsWrittenWhereNoFileCanBeReplacedBesideIt)
 // container refuses the rename, and the in-place write failing, as on a full disk.
 class RefusingFileOps final : public ProfileFileOps {
 public:
-    RefusingFileOps(bool ReplaceWorks, bool OverwriteWorks) : replaceWorks_(ReplaceWorks), overwriteWorks_(OverwriteWorks)
+    RefusingFileOps(bool ReplaceWorks, bool OverwriteWorks)
+        : replaceWorks_(ReplaceWorks), overwriteWorks_(OverwriteWorks)
     {
     }
     std::optional<std::string> Read(const std::string& Path) const override { return System().Read(Path); }

@@ -140,7 +140,8 @@ public:
         std::optional<std::string> path = FollowLinks(Path);
         if (!path) return std::nullopt;
         struct stat st {};
-        if (::stat(path->c_str(), &st) != 0) return errno == ENOENT ? std::optional(Target{*path, false}) : std::nullopt;
+        if (::stat(path->c_str(), &st) != 0)
+            return errno == ENOENT ? std::optional(Target{*path, false}) : std::nullopt;
         // Without any write permission a file is read-only, also for root.
         if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(path->c_str(), W_OK) != 0)
             return std::nullopt;
