@@ -32,7 +32,8 @@ public:
     // Any thread. Replaces File whole with Text in one step: a new file beside it, flushed, then
     // renamed over it. An existing file keeps its owner and mode; a new one gets what any new file
     // gets. False, with File untouched and nothing left beside it, when a step is impossible
-    // (no file can be made there, the owner cannot be kept, the rename is refused).
+    // (no file can be made there, the owner cannot be kept, the file has other names, the
+    // rename is refused).
     virtual bool Replace(const Target& File, std::string_view Text) const = 0;
 
     // Any thread. Overwrites the existing File with Text in place, flushed to disk; owner, mode and

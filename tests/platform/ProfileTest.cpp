@@ -286,6 +286,17 @@ TEST_F(ProfileFile, WritesGoThroughSymbolicLinksToTheirTarget)
     }
 }
 
+// A file with a second name is rewritten in place, so that both names see the new values.
+TEST_F(ProfileFile, AFileWithSeveralNamesKeepsThemAll)
+{
+    const std::string other = (dir / "other-name.ini").string();
+    Write("[Edits]\r\nEdit1=old\r\n");
+    fs::create_hard_link(path, other);
+    ASSERT_TRUE(WritePrivateProfileString("Edits", "Edit1", "new", path));
+    EXPECT_EQ(ContentAt(other), "[Edits]\r\nEdit1=new\r\n");
+    EXPECT_EQ(StatOf(path).st_ino, StatOf(other).st_ino);
+}
+
 TEST_F(ProfileFile, LinkLoopReadsAsMissingAndCannotBeWritten)
 {
     fs::create_symlink("other.ini", path);

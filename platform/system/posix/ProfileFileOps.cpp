@@ -91,11 +91,12 @@ int CreateBeside(const std::string& path, std::string& name)
     return -1;
 }
 
-// Gives the new file Fd the owner and mode of the file Path holds now.
-bool TakeOwnerAndMode(int fd, const std::string& path)
+// Gives the new file Fd the owner and mode of the file Path holds now. False when it cannot, or
+// when the file has other names, which a rename would leave with the old text.
+bool TakeOver(int fd, const std::string& path)
 {
     struct stat old {}, made {};
-    if (::stat(path.c_str(), &old) != 0 || ::fstat(fd, &made) != 0) return false;
+    if (::stat(path.c_str(), &old) != 0 || ::fstat(fd, &made) != 0 || old.st_nlink > 1) return false;
     if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
         return false;
     return ::fchmod(fd, old.st_mode & 07777) == 0;
@@ -153,7 +154,7 @@ public:
         std::string temp;
         Descriptor fd(CreateBeside(File.Path, temp));
         if (fd.Get() < 0) return false;
-        bool ok = (!File.Exists || TakeOwnerAndMode(fd.Get(), File.Path)) && WriteAllAt(fd.Get(), Text) &&
+        bool ok = (!File.Exists || TakeOver(fd.Get(), File.Path)) && WriteAllAt(fd.Get(), Text) &&
                   ::fsync(fd.Get()) == 0;
         ok = fd.Close() && ok;
         ok = ok && ::rename(temp.c_str(), File.Path.c_str()) == 0;
