@@ -75,17 +75,17 @@ bool WriteAllAt(int fd, std::string_view data)
 
 // Opens a new file beside Path that nobody else has opened, with the mode new files get; its name
 // goes to Name. -1 when no file can be made there.
-int CreateBeside(const std::string& path, std::string& name)
+int CreateBeside(const std::string& Path, std::string& Name)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const size_t slash = path.rfind('/');
-    const std::string prefix = DirectoryOf(path) + "." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    const size_t slash = Path.rfind('/');
+    const std::string prefix = DirectoryOf(Path) + "." + Path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
     std::random_device random;
     std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = prefix;
-        for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        Name = prefix;
+        for (int i = 0; i < 6; ++i) Name += kLetters[pick(random)];
+        const int fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
