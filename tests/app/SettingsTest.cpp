@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 
 #include "FormFixture.h"
 #include "Profile.h"
@@ -153,10 +152,7 @@ TEST_F(Settings, ALinkedOrLargeFileIsReadAndWrittenLikeAnyOther)
         DestroyApplication();
 
         EXPECT_EQ(std::filesystem::is_symlink("kelvara.ini"), c.linked);
-        std::ifstream in(c.target, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        EXPECT_TRUE(content.str() == "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2424\r\n" + rest);
+        EXPECT_TRUE(ReadSettings() == "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2424\r\n" + rest); // through the link
     }
 }
 
