@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 
 #include "FormFixture.h"
@@ -11,7 +13,8 @@
 
 namespace {
 
-struct Loaded {
+// A settings file and the address and port boxes that go with it.
+struct Row {
     const char* name;
     std::optional<std::string> file; // none: no file
     std::string address;
@@ -22,7 +25,7 @@ using Settings = FormFixture;
 
 TEST_F(Settings, AddressAndPortComeFromTheFileOrTheirDefaults)
 {
-    const Loaded kCases[] = {
+    const Row kCases[] = {
         {"no file", std::nullopt, "192.168.4.1", "23"},
         {"both keys", "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n", "10.0.0.7", "2323"},
         {"section without Edit2", "[Edits]\r\nEdit1=10.0.0.7\r\n", "10.0.0.7", "23"},
@@ -32,7 +35,7 @@ TEST_F(Settings, AddressAndPortComeFromTheFileOrTheirDefaults)
         {"value cut to 2047 bytes", "[Edits]\r\nEdit1=" + std::string(3000, 'a') + "\r\n", std::string(2047, 'a'),
          "23"},
     };
-    for (const Loaded& c : kCases) {
+    for (const Row& c : kCases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("kelvara.ini");
         if (c.file) WriteSettings(*c.file);
@@ -44,23 +47,16 @@ TEST_F(Settings, AddressAndPortComeFromTheFileOrTheirDefaults)
     }
 }
 
-struct Saved {
-    const char* name;
-    std::optional<std::string> file;
-    std::string address;
-    std::string port;
-};
-
 TEST_F(Settings, ClosingSavesTheBoxesAsTypedAndTheNextStartShowsThem)
 {
-    const Saved kCases[] = {
+    const Row kCases[] = {
         {"no file yet", std::nullopt, "10.1.2.3", "2323"},
         {"emptied address", "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=23\r\n", "", "23"},
         {"letters in the port", std::nullopt, "192.168.4.1", "abc"},
         {"blanks around", std::nullopt, "192.168.4.1", "23 "},
         {"other sections kept", "[Other]\r\nkey=value\r\n[Edits]\r\nEdit1=x\r\n[Last]\r\nz=1\r\n", "10.0.0.9", "24"},
     };
-    for (const Saved& c : kCases) {
+    for (const Row& c : kCases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("kelvara.ini");
         if (c.file) WriteSettings(*c.file);
@@ -91,19 +87,27 @@ TEST_F(Settings, ClosingSavesTheBoxesAsTypedAndTheNextStartShowsThem)
 
 TEST_F(Settings, AnUnwritableFileKeepsTheWindowOpenWithTheWriteFailure)
 {
-    const char* kCases[] = {"read-only file", "directory in its place"};
-    for (const char* name : kCases) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } kCases[] = {
+        {"read-only file",
+         [] {
+             WriteSettings("[Edits]\r\nEdit1=10.0.0.7\r\n");
+             ::chmod("kelvara.ini", 0444);
+         }},
+        {"directory in its place", [] { std::filesystem::create_directory("kelvara.ini"); }},
+        // Opening a FIFO with no writer for reading would wait for ever.
+        {"FIFO in its place", [] { ASSERT_EQ(::mkfifo("kelvara.ini", 0666), 0); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
         boxes.clear();
         std::filesystem::remove_all("kelvara.ini");
-        if (std::string(name) == "read-only file") {
-            WriteSettings("[Edits]\r\nEdit1=10.0.0.7\r\n");
-            ::chmod("kelvara.ini", 0444);
-        } else {
-            std::filesystem::create_directory("kelvara.ini");
-        }
+        c.make();
         NewApplication();
         CreateForm();
+        EXPECT_TRUE(boxes.empty());
         Form1->Close();
         EXPECT_EQ(boxes, std::vector<std::string>{"Unable to write to ./kelvara.ini."});
         EXPECT_TRUE(Form1->Visible());
@@ -115,6 +119,40 @@ TEST_F(Settings, AnUnwritableFileKeepsTheWindowOpenWithTheWriteFailure)
         EXPECT_FALSE(Form1->Visible());
         EXPECT_EQ(GetPrivateProfileString("Edits", "Edit2", "?", 2048, "kelvara.ini"), "2424");
         DestroyApplication();
+    }
+}
+
+// A settings file that is a link, or a large one: read and written like any other.
+TEST_F(Settings, ALinkedOrLargeFileIsReadAndWrittenLikeAnyOther)
+{
+    const std::string large = "[Other]\r\n;" + std::string(17 << 20, 'z') + "\r\n"; // beyond any limit of 16 MiB
+    const struct {
+        const char* name;
+        std::string target; // the file that holds the values
+        bool linked;
+    } kCases[] = {
+        {"a link to a file elsewhere", "shared/settings.ini", true},
+        {"a file over 16 MiB", "kelvara.ini", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("kelvara.ini");
+        std::filesystem::create_directories("shared");
+        const std::string rest = c.linked ? "" : large;
+        std::ofstream(c.target, std::ios::binary) << "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n" << rest;
+        if (c.linked) std::filesystem::create_symlink(c.target, "kelvara.ini");
+        NewApplication();
+        CreateForm();
+        EXPECT_EQ(Form1->Edit1->Text(), "10.0.0.7");
+        EXPECT_EQ(Form1->Edit2->Text(), "2323");
+        Form1->Edit2->SetText("2424");
+        Form1->Close();
+        EXPECT_FALSE(Form1->Visible());
+        EXPECT_TRUE(boxes.empty());
+        DestroyApplication();
+
+        EXPECT_EQ(std::filesystem::is_symlink("kelvara.ini"), c.linked);
+        EXPECT_TRUE(ReadSettings() == "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2424\r\n" + rest); // through the link
     }
 }
 
