@@ -88,7 +88,8 @@ void TApplication::Terminate()
     terminated_ = true;
     if (MainForm_ != nullptr) MainForm_->Close();
     // Ends the loop even when the close handler failed or kept the window: nobody may be there.
-    QCoreApplication::quit();
+    // Not quit(), which asks every window to close again and gives up when one refuses.
+    QCoreApplication::exit(0);
 }
 
 void TApplication::FormClosed(TForm* Form)

@@ -1,7 +1,7 @@
 #pragma once
-// A static caption. It always sizes itself to its caption, as the class library's labels do by default, so that
-// a face wider than the one the window was designed with does not cut the text off; it paints
-// its background with its parent's colour. All methods: main thread.
+// A static caption. It always sizes itself to its caption, as the class library's labels do by
+// default, so that a face wider than the one the window was designed with does not cut the text
+// off; it paints its background with its parent's colour. All methods: main thread.
 
 #include "TControl.h"
 

@@ -11,7 +11,8 @@
 
 namespace {
 
-struct Loaded {
+// A settings file and the two boxes' texts that go with it.
+struct BoxesAndFile {
     const char* name;
     std::optional<std::string> file; // none: no file
     std::string address;
@@ -22,7 +23,7 @@ using Settings = FormFixture;
 
 TEST_F(Settings, AddressAndPortComeFromTheFileOrTheirDefaults)
 {
-    const Loaded kCases[] = {
+    const BoxesAndFile kCases[] = {
         {"no file", std::nullopt, "192.168.4.1", "23"},
         {"both keys", "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n", "10.0.0.7", "2323"},
         {"section without Edit2", "[Edits]\r\nEdit1=10.0.0.7\r\n", "10.0.0.7", "23"},
@@ -31,8 +32,11 @@ TEST_F(Settings, AddressAndPortComeFromTheFileOrTheirDefaults)
         {"only another section", "[Other]\r\nEdit1=10.0.0.7\r\n", "192.168.4.1", "23"},
         {"value cut to 2047 bytes", "[Edits]\r\nEdit1=" + std::string(3000, 'a') + "\r\n", std::string(2047, 'a'),
          "23"},
+        {"cut through a two-byte character", "[Edits]\r\nEdit1=" + std::string(2046, 'a') + "\xd0\x9f\r\n",
+         std::string(2046, 'a') + "\xd0", "23"},
+        {"legacy code page bytes", "[Edits]\r\nEdit1=Caf\xe9\r\nEdit2=\xff\xfe\x80\r\n", "Caf\xe9", "\xff\xfe\x80"},
     };
-    for (const Loaded& c : kCases) {
+    for (const BoxesAndFile& c : kCases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("kelvara.ini");
         if (c.file) WriteSettings(*c.file);
@@ -44,23 +48,16 @@ TEST_F(Settings, AddressAndPortComeFromTheFileOrTheirDefaults)
     }
 }
 
-struct Saved {
-    const char* name;
-    std::optional<std::string> file;
-    std::string address;
-    std::string port;
-};
-
 TEST_F(Settings, ClosingSavesTheBoxesAsTypedAndTheNextStartShowsThem)
 {
-    const Saved kCases[] = {
+    const BoxesAndFile kCases[] = {
         {"no file yet", std::nullopt, "10.1.2.3", "2323"},
         {"emptied address", "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=23\r\n", "", "23"},
         {"letters in the port", std::nullopt, "192.168.4.1", "abc"},
         {"blanks around", std::nullopt, "192.168.4.1", "23 "},
         {"other sections kept", "[Other]\r\nkey=value\r\n[Edits]\r\nEdit1=x\r\n[Last]\r\nz=1\r\n", "10.0.0.9", "24"},
     };
-    for (const Saved& c : kCases) {
+    for (const BoxesAndFile& c : kCases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("kelvara.ini");
         if (c.file) WriteSettings(*c.file);
@@ -85,6 +82,37 @@ TEST_F(Settings, ClosingSavesTheBoxesAsTypedAndTheNextStartShowsThem)
         EXPECT_EQ(Form1->Edit1->Text(), c.address);
         EXPECT_EQ(Form1->Edit2->Text(), c.port);
         DestroyApplication();
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// What the boxes show of a value is not what gets written back: the value's own bytes are, when
+// nobody edited it, also where they are no valid UTF-8.
+TEST_F(Settings, AValueNobodyEditedIsWrittenBackByteForByte)
+{
+    struct Unedited {
+        const char* name;
+        std::string address;
+        std::string port;
+    };
+    const Unedited kCases[] = {
+        {"plain", "10.0.0.7", "2323"},
+        {"legacy code page bytes", "Caf\xe9 \xc0\xff", "\x80"},
+        {"cut through a two-byte character", std::string(2046, 'a') + "\xd0", "23"},
+        {"UTF-8 of every length", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x93\xb6", "\xd0\x9f"},
+        {"overlong and surrogate forms", "\xc0\xaf\xed\xa0\x80", "\xf4\x90\x80\x80"},
+        {"the private-use block that stands for lone bytes", "\xee\xbe\x80\xee\xbf\xbf", "\xef\x80\x80"},
+    };
+    for (const Unedited& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = "[Edits]\r\nEdit1=" + c.address + "\r\nEdit2=" + c.port + "\r\n";
+        WriteSettings(file);
+        NewApplication();
+        CreateForm();
+        EXPECT_EQ(Form1->Edit1->Text(), c.address);
+        Form1->Close();
+        DestroyApplication();
+        EXPECT_EQ(ReadSettings(), file);
     }
     EXPECT_TRUE(boxes.empty());
 }
