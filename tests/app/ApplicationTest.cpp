@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -141,6 +142,27 @@ TEST_F(ExceptionBox, AStatusPanelThatDoesNotExistIsAnIndexError)
     CreateForm();
     EXPECT_THAT([] { Form1->StatusBar1->Panels().Items(1); },
                 ThrowsMessage<Exception>(StrEq("List index out of bounds (1)")));
+}
+
+// The window's routines belong to the main thread; a debug build stops a call from any other.
+TEST_F(ExceptionBox, AWindowRoutineCalledFromAnotherThreadStopsTheProgram)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is compiled only into debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CreateForm();
+    const std::pair<const char*, std::function<void()>> kCalls[] = {
+        {"TEdit::SetText", [] { Form1->Edit1->SetText("x"); }},
+        {"TControl::SetVisible", [] { Form1->Button3->SetVisible(true); }},
+        {"TStatusPanel::SetText", [] { Form1->StatusBar1->Panels().Items(0).SetText("x"); }},
+        {"TForm::Close", [] { Form1->Close(); }},
+    };
+    for (const auto& [name, call] : kCalls) {
+        SCOPED_TRACE(name);
+        EXPECT_DEATH(std::thread(call).join(), "AssertMainThread");
+    }
+#endif
 }
 
 TEST_F(ExceptionBox, ClosingWithASessionOpenEndsTheLoopAndTearsDownCleanly)

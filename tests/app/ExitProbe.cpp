@@ -4,10 +4,12 @@
 // window's close button, "open PORT" presses OPEN towards 127.0.0.1:PORT.
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -47,7 +49,9 @@ private:
 void Act(const std::string& Command)
 {
     if (Command == "close") {
-        Form1->Close();
+        // As the window system delivers a click on the close button.
+        QCloseEvent click;
+        QCoreApplication::sendEvent(Form1->Handle()->windowHandle(), &click);
     } else if (Command.rfind("open ", 0) == 0) {
         Form1->Edit1->SetText("127.0.0.1");
         Form1->Edit2->SetText(Command.substr(5));

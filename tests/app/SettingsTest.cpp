@@ -3,6 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QWidget>
+#include <QWindow>
+
 #include <filesystem>
 #include <optional>
 
@@ -115,6 +120,33 @@ TEST_F(Settings, AValueNobodyEditedIsWrittenBackByteForByte)
         EXPECT_EQ(ReadSettings(), file);
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+// A second close while the first one's write failure is up leaves the outcome to the first close:
+// the handler does not run again and the window is not closed behind its back.
+TEST_F(Settings, ACloseWhileTheWriteFailureIsUpLeavesTheWindowToTheFirstClose)
+{
+    WriteSettings("[Edits]\r\nEdit1=10.0.0.7\r\n");
+    ::chmod("kelvara.ini", 0444);
+    CreateForm();
+    application->OnException = [this](const Exception& E) {
+        boxes.push_back(TApplication::MessageText(E));
+        if (boxes.size() == 1) Form1->Close();
+    };
+    // The first close as the window system delivers a click on the close button.
+    QCloseEvent click;
+    QCoreApplication::sendEvent(Form1->Handle()->windowHandle(), &click);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Unable to write to ./kelvara.ini."});
+    EXPECT_TRUE(Form1->Visible());
+    // The toolkit's window too, not only the widget's flag.
+    ASSERT_NE(Form1->Handle()->windowHandle(), nullptr);
+    EXPECT_TRUE(Form1->Handle()->windowHandle()->isVisible());
+    EXPECT_NE(Form1->Handle()->windowHandle()->handle(), nullptr);
+
+    ::chmod("kelvara.ini", 0644);
+    Form1->Close();
+    EXPECT_FALSE(Form1->Visible());
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(Settings, AnUnwritableFileKeepsTheWindowOpenWithTheWriteFailure)
