@@ -52,11 +52,13 @@ TForm::~TForm()
 }
 
 AnsiString TForm::Caption() const { return FromQString(window_->Widget.windowTitle()); }
+
 void TForm::SetCaption(const AnsiString& Value)
 {
     AssertMainThread();
     window_->Widget.setWindowTitle(ToQString(Value));
 }
+
 int TForm::ClientWidth() const { return window_->Widget.width(); }
 int TForm::ClientHeight() const { return window_->Widget.height(); }
 

@@ -245,7 +245,7 @@ TEST(ExitProcess, ATerminationRequestEndsTheProgramWithinASecond)
         if (c.failure.empty()) {
             EXPECT_EQ(errors.find("Unable"), std::string::npos) << errors;
         } else {
-            // The close handler ran once, on the request; the box of an earlier close was no run.
+            // Reported once: by the close handler's run on the request, not by the box it closed.
             EXPECT_NE(errors.find(": " + c.failure + "\n"), std::string::npos) << errors;
             EXPECT_EQ(errors.find(c.failure), errors.rfind(c.failure)) << errors;
         }
