@@ -200,6 +200,7 @@ std::string ReadFile(const char* Name)
 // goes to standard error.
 struct Ending {
     const char* name;
+    int signal;
     bool writable;
     // What the user does first, and the box that it leaves up when the signal comes.
     std::string action;
@@ -214,11 +215,13 @@ TEST(ExitProcess, ATerminationRequestEndsTheProgramWithinASecond)
     const std::string kOriginal = "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2398\r\n";
     const std::string kUnwritable = "Unable to write to ./kelvara.ini.";
     const Ending kCases[] = {
-        {"writable file", true, "", "", ""},
-        {"unwritable file", false, "", "", kUnwritable},
-        {"unwritable file, the close's write failure up", false, "close", kUnwritable, kUnwritable},
-        {"writable file, a refused OPEN's box up", true, "open " + refused, "server not responding.", ""},
-        {"unwritable file, a refused OPEN's box up", false, "open " + refused, "server not responding.",
+        {"writable file", SIGTERM, true, "", "", ""},
+        {"unwritable file", SIGTERM, false, "", "", kUnwritable},
+        {"unwritable file, Ctrl+C", SIGINT, false, "", "", kUnwritable},
+        {"unwritable file, the session ending", SIGHUP, false, "", "", kUnwritable},
+        {"unwritable file, the close's write failure up", SIGTERM, false, "close", kUnwritable, kUnwritable},
+        {"writable file, a refused OPEN's box up", SIGTERM, true, "open " + refused, "server not responding.", ""},
+        {"unwritable file, a refused OPEN's box up", SIGTERM, false, "open " + refused, "server not responding.",
          kUnwritable},
     };
     for (const Ending& c : kCases) {
@@ -234,7 +237,7 @@ TEST(ExitProcess, ATerminationRequestEndsTheProgramWithinASecond)
             ASSERT_TRUE(program.WaitForLine("box " + c.box));
         }
 
-        program.Signal(SIGTERM);
+        program.Signal(c.signal);
         const auto status = program.WaitForExit(1s);
         ASSERT_TRUE(status) << "still running a second after the request";
         ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status;
