@@ -3,6 +3,9 @@
 #include <QGroupBox>
 #include <QPainter>
 
+#include "MainThread.h"
+#include "TextConversion.h"
+
 namespace {
 
 // The caption sits on the frame's top line, which runs half a text line down, as on Windows;
@@ -42,10 +45,11 @@ TGroupBox::TGroupBox(TComponent* AOwner, TControl* AParent) : TControl(AOwner, A
 
 AnsiString TGroupBox::Caption() const
 {
-    return static_cast<QGroupBox*>(Handle())->title().toLocal8Bit().toStdString();
+    return FromQString(static_cast<QGroupBox*>(Handle())->title());
 }
 
 void TGroupBox::SetCaption(const AnsiString& Value)
 {
-    static_cast<QGroupBox*>(Handle())->setTitle(QString::fromLocal8Bit(Value.data(), qsizetype(Value.size())));
+    AssertMainThread();
+    static_cast<QGroupBox*>(Handle())->setTitle(ToQString(Value));
 }

@@ -5,6 +5,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "TextConversion.h"
+
 namespace {
 
 // The text view would break a line at a lone CR or LF; these marks keep it on one line.
@@ -13,7 +15,7 @@ constexpr char16_t kLineFeedMark = u'\u240A';
 
 QString ToDisplay(const AnsiString& S)
 {
-    QString text = QString::fromLocal8Bit(S.data(), qsizetype(S.size()));
+    QString text = ToQString(S);
     text.replace(QChar(u'\r'), QChar(kCarriageReturnMark));
     text.replace(QChar(u'\n'), QChar(kLineFeedMark));
     return text;
@@ -23,7 +25,7 @@ AnsiString FromDisplay(QString Text)
 {
     Text.replace(QChar(kCarriageReturnMark), QChar(u'\r'));
     Text.replace(QChar(kLineFeedMark), QChar(u'\n'));
-    return Text.toLocal8Bit().toStdString();
+    return FromQString(Text);
 }
 
 } // namespace

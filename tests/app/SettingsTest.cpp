@@ -3,6 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QWidget>
+#include <QWindow>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +39,9 @@ TEST_F(Settings, AddressAndPortComeFromTheFileOrTheirDefaults)
         {"only another section", "[Other]\r\nEdit1=10.0.0.7\r\n", "192.168.4.1", "23"},
         {"value cut to 2047 bytes", "[Edits]\r\nEdit1=" + std::string(3000, 'a') + "\r\n", std::string(2047, 'a'),
          "23"},
+        {"cut through a two-byte character", "[Edits]\r\nEdit1=" + std::string(2046, 'a') + "\xd0\x9f\r\n",
+         std::string(2046, 'a') + "\xd0", "23"},
+        {"legacy code page bytes", "[Edits]\r\nEdit1=Caf\xe9\r\nEdit2=\xff\xfe\x80\r\n", "Caf\xe9", "\xff\xfe\x80"},
     };
     for (const Row& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -83,6 +91,64 @@ TEST_F(Settings, ClosingSavesTheBoxesAsTypedAndTheNextStartShowsThem)
         DestroyApplication();
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+// What the boxes show of a value is not what gets written back: the value's own bytes are, when
+// nobody edited it, also where they are no valid UTF-8.
+TEST_F(Settings, AValueNobodyEditedIsWrittenBackByteForByte)
+{
+    struct Unedited {
+        const char* name;
+        std::string address;
+        std::string port;
+    };
+    const Unedited kCases[] = {
+        {"plain", "10.0.0.7", "2323"},
+        {"legacy code page bytes", "Caf\xe9 \xc0\xff", "\x80"},
+        {"cut through a two-byte character", std::string(2046, 'a') + "\xd0", "23"},
+        {"UTF-8 of every length", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x93\xb6", "\xd0\x9f"},
+        {"overlong and surrogate forms", "\xc0\xaf\xed\xa0\x80", "\xf4\x90\x80\x80"},
+        {"the private-use block that stands for lone bytes", "\xee\xbe\x80\xee\xbf\xbf", "\xef\x80\x80"},
+    };
+    for (const Unedited& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = "[Edits]\r\nEdit1=" + c.address + "\r\nEdit2=" + c.port + "\r\n";
+        WriteSettings(file);
+        NewApplication();
+        CreateForm();
+        EXPECT_EQ(Form1->Edit1->Text(), c.address);
+        Form1->Close();
+        DestroyApplication();
+        EXPECT_EQ(ReadSettings(), file);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A second close while the first one's write failure is up leaves the outcome to the first close:
+// the handler does not run again and the window is not closed behind its back.
+TEST_F(Settings, ACloseWhileTheWriteFailureIsUpLeavesTheWindowToTheFirstClose)
+{
+    WriteSettings("[Edits]\r\nEdit1=10.0.0.7\r\n");
+    ::chmod("kelvara.ini", 0444);
+    CreateForm();
+    application->OnException = [this](const Exception& E) {
+        boxes.push_back(TApplication::MessageText(E));
+        if (boxes.size() == 1) Form1->Close();
+    };
+    // The first close as the window system delivers a click on the close button.
+    QCloseEvent click;
+    QCoreApplication::sendEvent(Form1->Handle()->windowHandle(), &click);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Unable to write to ./kelvara.ini."});
+    EXPECT_TRUE(Form1->Visible());
+    // The toolkit's window too, not only the widget's flag.
+    ASSERT_NE(Form1->Handle()->windowHandle(), nullptr);
+    EXPECT_TRUE(Form1->Handle()->windowHandle()->isVisible());
+    EXPECT_NE(Form1->Handle()->windowHandle()->handle(), nullptr);
+
+    ::chmod("kelvara.ini", 0644);
+    Form1->Close();
+    EXPECT_FALSE(Form1->Visible());
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(Settings, AnUnwritableFileKeepsTheWindowOpenWithTheWriteFailure)
