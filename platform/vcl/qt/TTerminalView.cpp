@@ -12,6 +12,9 @@ namespace {
 
 // Room between the frame and the first cell, as an edit control leaves it.
 constexpr int kMargin = 2;
+// Repaints after changes come at most this often: faster than the eye, slow enough that painting
+// is a small share of the main thread's time while the module floods.
+constexpr qint64 kRepaintMs = 10;
 
 uint16_t VirtualKey(const QKeyEvent& Event)
 {
@@ -71,6 +74,18 @@ TTerminalView::TTerminalView(QWidget* Parent) : QFrame(Parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     MeasureFont();
+    repaint_.setSingleShot(true);
+    connect(&repaint_, &QTimer::timeout, this, [this] { update(); });
+}
+
+void TTerminalView::StoreChanged()
+{
+    if (repaint_.isActive()) return;
+    const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : kRepaintMs;
+    if (since >= kRepaintMs)
+        update();
+    else
+        repaint_.start(int(kRepaintMs - since));
 }
 
 void TTerminalView::SetStore(const TLineStore* Store)
@@ -137,6 +152,7 @@ quint32 TTerminalView::GlyphFor(char32_t Code)
 
 void TTerminalView::paintEvent(QPaintEvent*)
 {
+    sincePaint_.start();
     QPainter painter(this);
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     const QColor background = palette().color(group, QPalette::Base);

@@ -5,7 +5,9 @@
 
 #include <QFrame>
 #include <QHash>
+#include <QElapsedTimer>
 #include <QRawFont>
+#include <QTimer>
 
 #include <functional>
 #include <string>
@@ -20,8 +22,9 @@ public:
 
     // The store to paint; none paints the background alone. The store must outlive the setting.
     void SetStore(const TLineStore* Store);
-    // The store has changed: repaints once the event loop comes round, however many changes came.
-    void StoreChanged() { update(); }
+    // The store has changed: repaints once the event loop comes round, however many changes came,
+    // and at most once a repaint interval, so that a flood of small lines costs few repaints.
+    void StoreChanged();
 
     // Gets each key pressed while the view has the focus: virtual key code, shift state, and the
     // text the key types (UTF-8, empty for none).
@@ -55,4 +58,6 @@ private:
     int rowHeight_ = 16;
     qreal ascent_ = 12;
     std::vector<TTerminalCell> cells_;
+    QElapsedTimer sincePaint_;
+    QTimer repaint_;
 };
