@@ -150,78 +150,89 @@ quint32 TTerminalView::GlyphFor(char32_t Code)
     return glyph;
 }
 
+// What one paint draws: the cells' backgrounds and outlines at once, the glyphs collected into two
+// runs (text in ink, mark letters in the background colour over their blocks) drawn at the end.
+struct TTerminalView::Frame {
+    QPainter& painter;
+    QColor background;
+    QColor ink;
+    QVector<quint32> glyphs, markGlyphs;
+    QVector<QPointF> positions, markPositions;
+};
+
+void TTerminalView::PaintCell(Frame& F, const TTerminalCell& Cell, const QRectF& Box, qreal Baseline)
+{
+    switch (Cell.Kind) {
+    case TCellKind::Text:
+        if (Cell.Code == U' ') return;
+        if (const quint32 glyph = GlyphFor(Cell.Code)) {
+            F.glyphs.push_back(glyph);
+            F.positions.push_back({Box.left(), Baseline});
+            return;
+        }
+        // Not in the terminal font: the font system's fallback, kept to its cells.
+        F.painter.save();
+        F.painter.setClipRect(Box, Qt::IntersectClip);
+        F.painter.setPen(F.ink);
+        F.painter.drawText(Box, Qt::AlignCenter, QString::fromUcs4(&Cell.Code, 1));
+        F.painter.restore();
+        return;
+    case TCellKind::Control:
+        F.painter.fillRect(Box.adjusted(0, 1, 0, -1), F.ink);
+        if (const quint32 glyph = GlyphFor(MarkLetter(Cell.Code))) {
+            F.markGlyphs.push_back(glyph);
+            F.markPositions.push_back({Box.left(), Baseline});
+        }
+        return;
+    case TCellKind::Invalid:
+        F.painter.setPen(F.ink);
+        F.painter.setBrush(Qt::NoBrush);
+        F.painter.drawRect(Box.adjusted(1.5, 2.5, -1.5, -2.5));
+        return;
+    }
+}
+
+qreal TTerminalView::PaintRow(Frame& F, const TTerminalRow& Row, qreal Top)
+{
+    store_->RowCells(Row, cells_);
+    qreal x = TextArea().left();
+    for (const TTerminalCell& cell : cells_) {
+        const QRectF box(x, Top, cellWidth_ * cell.Width, rowHeight_);
+        PaintCell(F, cell, box, Top + ascent_);
+        x = box.right();
+    }
+    return x;
+}
+
+void TTerminalView::DrawGlyphs(QPainter& Painter, const QVector<quint32>& Glyphs, const QVector<QPointF>& Positions,
+                               const QColor& Color) const
+{
+    if (Glyphs.isEmpty()) return;
+    QGlyphRun run;
+    run.setRawFont(rawFont_);
+    run.setGlyphIndexes(Glyphs);
+    run.setPositions(Positions);
+    Painter.setPen(Color);
+    Painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
 void TTerminalView::paintEvent(QPaintEvent*)
 {
     sincePaint_.start();
     QPainter painter(this);
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
-    const QColor background = palette().color(group, QPalette::Base);
-    const QColor ink = palette().color(group, QPalette::Text);
-    painter.fillRect(rect(), background);
-
+    Frame frame{painter, palette().color(group, QPalette::Base), palette().color(group, QPalette::Text), {}, {}, {}, {}};
+    painter.fillRect(rect(), frame.background);
     if (store_ != nullptr) {
-        const QRect area = TextArea();
-        painter.setClipRect(area);
+        painter.setClipRect(TextArea());
         const std::vector<TTerminalRow> rows = ShownRows();
-        const int shown = int(rows.size());
-        const int top = FirstRowTop(shown);
-
-        QVector<quint32> glyphs, markGlyphs;
-        QVector<QPointF> positions, markPositions;
-        qreal caretX = area.left();
-        for (int r = 0; r < shown; ++r) {
-            store_->RowCells(rows[size_t(r)], cells_);
-            const qreal y = top + r * rowHeight_;
-            const qreal baseline = y + ascent_;
-            qreal x = area.left();
-            for (const TTerminalCell& cell : cells_) {
-                const QRectF box(x, y, cellWidth_ * cell.Width, rowHeight_);
-                switch (cell.Kind) {
-                case TCellKind::Text:
-                    if (cell.Code != U' ') {
-                        if (const quint32 glyph = GlyphFor(cell.Code)) {
-                            glyphs.push_back(glyph);
-                            positions.push_back({x, baseline});
-                        } else {
-                            // Not in the terminal font: the font system's fallback, kept to its cells.
-                            painter.save();
-                            painter.setClipRect(box, Qt::IntersectClip);
-                            painter.setPen(ink);
-                            painter.drawText(box, Qt::AlignCenter, QString::fromUcs4(&cell.Code, 1));
-                            painter.restore();
-                        }
-                    }
-                    break;
-                case TCellKind::Control:
-                    painter.fillRect(box.adjusted(0, 1, 0, -1), ink);
-                    if (const quint32 glyph = GlyphFor(MarkLetter(cell.Code))) {
-                        markGlyphs.push_back(glyph);
-                        markPositions.push_back({x, baseline});
-                    }
-                    break;
-                case TCellKind::Invalid:
-                    painter.setPen(ink);
-                    painter.setBrush(Qt::NoBrush);
-                    painter.drawRect(box.adjusted(1.5, 2.5, -1.5, -2.5));
-                    break;
-                }
-                x += box.width();
-            }
-            caretX = x;
-        }
-        const auto drawRun = [&](const QVector<quint32>& Glyphs, const QVector<QPointF>& Positions, const QColor& Color) {
-            if (Glyphs.isEmpty()) return;
-            QGlyphRun run;
-            run.setRawFont(rawFont_);
-            run.setGlyphIndexes(Glyphs);
-            run.setPositions(Positions);
-            painter.setPen(Color);
-            painter.drawGlyphRun(QPointF(0, 0), run);
-        };
-        drawRun(glyphs, positions, ink);
-        drawRun(markGlyphs, markPositions, background);
-        if (hasFocus() && isEnabled() && shown > 0)
-            painter.fillRect(QRectF(caretX, top + (shown - 1) * rowHeight_, 1, rowHeight_), ink);
+        const int top = FirstRowTop(int(rows.size()));
+        qreal caretX = TextArea().left();
+        for (size_t r = 0; r < rows.size(); ++r) caretX = PaintRow(frame, rows[r], top + int(r) * rowHeight_);
+        DrawGlyphs(painter, frame.glyphs, frame.positions, frame.ink);
+        DrawGlyphs(painter, frame.markGlyphs, frame.markPositions, frame.background);
+        if (hasFocus() && isEnabled() && !rows.empty())
+            painter.fillRect(QRectF(caretX, top + int(rows.size() - 1) * rowHeight_, 1, rowHeight_), frame.ink);
         painter.setClipping(false);
     }
     drawFrame(&painter);

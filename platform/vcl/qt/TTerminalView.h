@@ -16,6 +16,8 @@
 #include "TLineStore.h"
 #include "VclTypes.h"
 
+class QPainter;
+
 class TTerminalView : public QFrame {
 public:
     explicit TTerminalView(QWidget* Parent);
@@ -50,6 +52,12 @@ private:
     int FirstRowTop(int Shown) const;
     // The glyph of Code in the terminal font, 0 when the font has none.
     quint32 GlyphFor(char32_t Code);
+    struct Frame;
+    void PaintCell(Frame& F, const TTerminalCell& Cell, const QRectF& Box, qreal Baseline);
+    // Returns where the row's last cell ends.
+    qreal PaintRow(Frame& F, const TTerminalRow& Row, qreal Top);
+    void DrawGlyphs(QPainter& Painter, const QVector<quint32>& Glyphs, const QVector<QPointF>& Positions,
+                    const QColor& Color) const;
 
     const TLineStore* store_ = nullptr;
     QRawFont rawFont_;
