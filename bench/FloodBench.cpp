@@ -7,8 +7,10 @@
 //   flood_bench [--megabytes N] [--no-putty]      (50)
 //
 // "Read" is the same for both: every byte written, and both the module's send queue and the
-// client's receive queue empty. Reports only: exits with 0 whatever the figures, non-zero only when
-// the run itself went wrong.
+// client's receive queue empty. On an X display (QT_QPA_PLATFORM=xcb) with xdotool installed it
+// also presses Shift through the X server every 20 ms and times each press until the window's
+// event loop has it, idle and during the flood. Reports only: exits with 0 whatever the figures,
+// non-zero only when the run itself went wrong.
 
 #include <arpa/inet.h>
 #include <linux/sockios.h>
@@ -22,11 +24,15 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +58,15 @@ constexpr double kMedianGoalMs = 10;
 constexpr double kMaxGoalMs = 50;
 constexpr auto kTick = 10ms;
 const char kLastLine[] = "FLOOD-END";
+
+// The calling thread's CPU time: set against a late tick, it tells our own work from the time the
+// machine's other load kept the thread waiting.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 double Seconds(Clock::duration D) { return std::chrono::duration<double>(D).count(); }
 double Millis(Clock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); }
@@ -198,6 +213,104 @@ Lateness Summarise(std::vector<double> Ms)
     return result;
 }
 
+// Presses Shift through the X server (xdotool, the XTEST path a keyboard takes) every 20 ms and
+// times each press from xdotool's end (it has synced with the server by then) until the main
+// thread's event filter sees it; a press seen before that counts as 0.
+class KeyPresser : public QObject {
+public:
+    KeyPresser() { QCoreApplication::instance()->installEventFilter(this); }
+    ~KeyPresser() override
+    {
+        Stop();
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+    // Main thread. Starts pressing; each result goes to the list that Record names at that time.
+    void Start()
+    {
+        thread_ = std::thread([this] { Press(); });
+    }
+    void Stop()
+    {
+        stop_ = true;
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    // Any thread. From now on results count as flood results.
+    void Flooding(bool Value) { flooding_ = Value; }
+    std::vector<double> Idle() const
+    {
+        std::lock_guard lock(mutex_);
+        return idleMs_;
+    }
+    std::vector<double> Flood() const
+    {
+        std::lock_guard lock(mutex_);
+        return floodMs_;
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Shift &&
+            Watched->isWidgetType()) {
+            std::lock_guard lock(mutex_);
+            ++received_;
+            receivedAt_ = Clock::now();
+            changed_.notify_all();
+        }
+        return false;
+    }
+
+private:
+    void Press()
+    {
+        while (!stop_) {
+            size_t before = 0;
+            {
+                std::lock_guard lock(mutex_);
+                before = received_;
+            }
+            const bool flooding = flooding_;
+            // xdotool has synced with the X server when it ends: the press is on its way to us.
+            if (!RunXdotool()) return;
+            const Clock::time_point sent = Clock::now();
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_for(lock, 2s, [&] { return stop_ || received_ > before; }) && received_ > before)
+                (flooding ? floodMs_ : idleMs_).push_back(std::max(0.0, Millis(receivedAt_ - sent)));
+            lock.unlock();
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    static bool RunXdotool()
+    {
+        const pid_t child = ::fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            ::execlp("xdotool", "xdotool", "key", "shift", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> flooding_{false};
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t received_ = 0;
+    Clock::time_point receivedAt_;
+    std::vector<double> idleMs_, floodMs_;
+};
+
+bool Installed(const char* Program)
+{
+    const std::string command = std::string("command -v ") + Program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 class ScopedWorkDir {
 public:
     ScopedWorkDir()
@@ -234,6 +347,8 @@ struct WindowRun {
     double readSeconds = 0;
     double shownSeconds = 0;
     Lateness lateness;
+    Lateness busy; // the main thread's CPU time between two ticks
+    std::optional<Lateness> keysIdle, keysFlood;
     size_t lines = 0;
     size_t keptBytes = 0;
 };
@@ -251,9 +366,20 @@ WindowRun FloodTheWindow(size_t Bytes)
     application.CreateForm(Form1);
     Form1->Show();
     QCoreApplication::processEvents();
+    std::optional<KeyPresser> keys;
+    if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && Installed("xdotool")) {
+        // No window manager under Xvfb: the window takes the keyboard itself.
+        Form1->Handle()->activateWindow();
+        keys.emplace();
+        keys->Start();
+        // The idle floor, before the module is connected.
+        const Clock::time_point idleUntil = Clock::now() + 1500ms;
+        while (Clock::now() < idleUntil) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 
-    std::vector<double> lateMs;
+    std::vector<double> lateMs, busyMs;
     std::optional<Clock::time_point> lastTick;
+    double lastCpuMs = 0;
     std::optional<Clock::time_point> shownAt;
     const Clock::time_point deadline = Clock::now() + 600s;
     QEventLoop loop;
@@ -262,7 +388,13 @@ WindowRun FloodTheWindow(size_t Bytes)
     tick.setInterval(kTick);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const Clock::time_point now = Clock::now();
-        if (lastTick && module.Connected() && !shownAt) lateMs.push_back(std::max(0.0, Millis(now - *lastTick - kTick)));
+        const double cpuMs = ThreadCpuMs();
+        if (lastTick && module.Connected() && !shownAt) {
+            lateMs.push_back(std::max(0.0, Millis(now - *lastTick - kTick)));
+            busyMs.push_back(cpuMs - lastCpuMs);
+        }
+        lastCpuMs = cpuMs;
+        if (keys) keys->Flooding(module.Connected() && !shownAt);
         lastTick = now;
         if (!shownAt && ShowsLastLine(*Form1->Memo1)) shownAt = now;
         if ((shownAt && module.Read()) || now > deadline) loop.quit();
@@ -280,6 +412,12 @@ WindowRun FloodTheWindow(size_t Bytes)
         run.shownSeconds = Seconds(*shownAt - module.ConnectedAt());
     }
     run.lateness = Summarise(lateMs);
+    run.busy = Summarise(busyMs);
+    if (keys) {
+        keys->Stop();
+        run.keysIdle = Summarise(keys->Idle());
+        run.keysFlood = Summarise(keys->Flood());
+    }
     run.lines = Form1->Memo1->Store().Count();
     run.keptBytes = Form1->Memo1->Store().KeptBytes();
     if (Form1->IdTelnet1->IsOpen()) Form1->Button1->Click();
@@ -327,12 +465,6 @@ std::optional<double> FloodPutty(size_t Bytes, const std::string& Home)
     return Seconds(readTime);
 }
 
-bool Installed(const char* Program)
-{
-    const std::string command = std::string("command -v ") + Program + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
 int Usage()
 {
     std::fprintf(stderr, "usage: flood_bench [--megabytes N] [--no-putty]\n");
@@ -377,6 +509,14 @@ int main(int argc, char** argv)
                 window.lateness.medianMs, kMedianGoalMs, window.lateness.medianMs < kMedianGoalMs ? "PASS" : "FAIL",
                 window.lateness.maxMs, kMaxGoalMs, window.lateness.maxMs < kMaxGoalMs ? "PASS" : "FAIL",
                 window.lateness.ticks);
+
+    std::printf("main thread's CPU time between two ticks   median %.2f ms, max %.2f ms\n", window.busy.medianMs,
+                window.busy.maxMs);
+    if (window.keysFlood)
+        std::printf("Shift key to handler  idle median %.1f ms max %.1f ms (%zu); flood median %.1f ms max %.1f ms (%zu)"
+                    "   (from xdotool's end)\n",
+                    window.keysIdle->medianMs, window.keysIdle->maxMs, window.keysIdle->ticks,
+                    window.keysFlood->medianMs, window.keysFlood->maxMs, window.keysFlood->ticks);
 
     if (!putty) return 0;
     if (!Installed("putty") || !Installed("xvfb-run")) {
