@@ -8,8 +8,8 @@ PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins \
             libgtest-dev libgmock-dev libbenchmark-dev liblua5.1-0-dev libtelnet-dev \
             fonts-dejavu-core socat inetutils-telnetd procserv ccache
 FUZZ_PACKAGES := clang libclang-rt-14-dev
-# The flood benchmark sets the window against PuTTY under Xvfb.
-BENCH_PACKAGES := putty xvfb
+# The flood benchmark sets the window against PuTTY under Xvfb and presses keys there.
+BENCH_PACKAGES := putty xvfb xdotool
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -68,6 +68,7 @@ bench: deps deps-bench
 	QT_QPA_PLATFORM=offscreen ./build/release/bench/memo_bench
 	QT_QPA_PLATFORM=offscreen ./build/release/bench/memo_bench --lines 2000000
 	QT_QPA_PLATFORM=offscreen ./build/release/bench/flood_bench
+	QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" ./build/release/bench/flood_bench --no-putty
 
 fuzz: deps deps-fuzz
 	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz
