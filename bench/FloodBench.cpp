@@ -103,7 +103,8 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 1) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { Serve(); });
@@ -170,7 +171,8 @@ private:
                 char line[kLineLength + 1];
                 int n = std::snprintf(line, sizeof line, "%07zu: ", i);
                 for (; n < kLineLength - 2; ++n) line[n] = kText[(i + size_t(n)) % (sizeof kText - 1)];
-                if (i + 1 == lines) std::memcpy(line + kLineLength - 2 - (sizeof kLastLine - 1), kLastLine, sizeof kLastLine - 1);
+                constexpr size_t kMark = sizeof kLastLine - 1;
+                if (i + 1 == lines) std::memcpy(line + kLineLength - 2 - kMark, kLastLine, kMark);
                 line[kLineLength - 2] = '\r';
                 line[kLineLength - 1] = '\n';
                 block.append(line, kLineLength);
@@ -513,7 +515,8 @@ int main(int argc, char** argv)
     std::printf("main thread's CPU time between two ticks   median %.2f ms, max %.2f ms\n", window.busy.medianMs,
                 window.busy.maxMs);
     if (window.keysFlood)
-        std::printf("Shift key to handler  idle median %.1f ms max %.1f ms (%zu); flood median %.1f ms max %.1f ms (%zu)"
+        std::printf("Shift key to handler  idle median %.1f ms max %.1f ms (%zu); "
+                    "flood median %.1f ms max %.1f ms (%zu)"
                     "   (from xdotool's end)\n",
                     window.keysIdle->medianMs, window.keysIdle->maxMs, window.keysIdle->ticks,
                     window.keysFlood->medianMs, window.keysFlood->maxMs, window.keysFlood->ticks);
@@ -530,6 +533,7 @@ int main(int argc, char** argv)
     }
     const double ratio = (mb / window.readSeconds) / (mb / *puttySeconds);
     std::printf("PuTTY     read in %7.2f s  %7.2f MB/s   (Xvfb)\n", *puttySeconds, mb / *puttySeconds);
-    std::printf("rate kelvara/PuTTY    %.2f (goal >= %.1f) %s\n", ratio, kRateGoal, ratio >= kRateGoal ? "PASS" : "FAIL");
+    std::printf("rate kelvara/PuTTY    %.2f (goal >= %.1f) %s\n", ratio, kRateGoal,
+                ratio >= kRateGoal ? "PASS" : "FAIL");
     return 0;
 }

@@ -11,7 +11,10 @@ TTerminalView* NewView(TControl* Parent) { return new TTerminalView(Parent->Hand
 
 TTerminalView* View(const TControl& Memo) { return static_cast<TTerminalView*>(Memo.Handle()); }
 
-bool Printable(const AnsiString& Text) { return !Text.empty() && static_cast<unsigned char>(Text[0]) >= 0x20 && Text[0] != 0x7F; }
+bool Printable(const AnsiString& Text)
+{
+    return !Text.empty() && static_cast<unsigned char>(Text[0]) >= 0x20 && Text[0] != 0x7F;
+}
 
 } // namespace
 
@@ -23,7 +26,9 @@ TMemo::TMemo(TComponent* AOwner, TControl* AParent)
     });
     TTerminalView* view = View(*this);
     view->SetStore(Store_.get());
-    view->KeyPressed = [this](uint16_t Key, TShiftState Shift, const std::string& Text) { KeyPressed(Key, Shift, Text); };
+    view->KeyPressed = [this](uint16_t Key, TShiftState Shift, const std::string& Text) {
+        KeyPressed(Key, Shift, Text);
+    };
 }
 
 TMemo::~TMemo()

@@ -99,7 +99,8 @@ TEST(LineStore, BytesBecomeCellsWithMarksForControlAndInvalidBytes)
         {"beyond U+10FFFF", "\xf4\x90\x80\x80",
          {{0xF4, K::Invalid, 1}, {0x90, K::Invalid, 1}, {0x80, K::Invalid, 1}, {0x80, K::Invalid, 1}}},
         {"cut short, then a letter", "\xe2\x82z", {{0xE2, K::Invalid, 1}, {0x82, K::Invalid, 1}, {U'z', K::Text, 1}}},
-        {"cut short at the line's end", "\xf0\x9f\x98", {{0xF0, K::Invalid, 1}, {0x9F, K::Invalid, 1}, {0x98, K::Invalid, 1}}},
+        {"cut short at the line's end", "\xf0\x9f\x98",
+         {{0xF0, K::Invalid, 1}, {0x9F, K::Invalid, 1}, {0x98, K::Invalid, 1}}},
     };
     for (const CellCase& c : kCases) {
         SCOPED_TRACE(c.name);

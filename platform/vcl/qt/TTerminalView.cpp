@@ -221,7 +221,8 @@ void TTerminalView::paintEvent(QPaintEvent*)
     sincePaint_.start();
     QPainter painter(this);
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
-    Frame frame{painter, palette().color(group, QPalette::Base), palette().color(group, QPalette::Text), {}, {}, {}, {}};
+    Frame frame{painter, palette().color(group, QPalette::Base), palette().color(group, QPalette::Text), {}, {}, {},
+                {}};
     painter.fillRect(rect(), frame.background);
     if (store_ != nullptr) {
         painter.setClipRect(TextArea());
