@@ -56,7 +56,8 @@ public:
     // The cells of a row, left to right.
     void RowCells(const TTerminalRow& Row, std::vector<TTerminalCell>& Cells) const;
 
-    // The bytes of all lines together, and the memory the store holds for them.
+    // The bytes of all lines together, and what the store uses for them: the chunks' bytes in use
+    // and the index (a chunk's unused tail is left untouched and takes no memory).
     size_t KeptBytes() const { return keptBytes_; }
     size_t HeldBytes() const;
 
