@@ -8,10 +8,12 @@ PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins \
             libgtest-dev libgmock-dev libbenchmark-dev liblua5.1-0-dev libtelnet-dev \
             fonts-dejavu-core socat inetutils-telnetd procserv ccache
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The flood benchmark sets the window against PuTTY under Xvfb and presses keys there.
+BENCH_PACKAGES := putty xvfb xdotool
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-fuzz build test test-one quick run demo bench fuzz clean
+.PHONY: deps deps-fuzz deps-bench build test test-one quick run demo bench fuzz clean
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -26,6 +28,9 @@ deps:
 
 deps-fuzz:
 	$(call install_missing,$(FUZZ_PACKAGES))
+
+deps-bench:
+	$(call install_missing,$(BENCH_PACKAGES))
 
 build: deps
 	@[ -f build/$(PRESET)/build.ninja ] || cmake --preset $(PRESET)
@@ -56,11 +61,14 @@ demo: build
 	  trap 'kill $$sim 2>/dev/null' EXIT INT TERM; \
 	  cd demo && ../build/$(PRESET)/app/kelvara
 
-bench: deps
+bench: deps deps-bench
 	$(MAKE) --no-print-directory PRESET=release build
 	./build/release/bench/kelvara_bench
 	bench/startup.sh build/release/bench
 	QT_QPA_PLATFORM=offscreen ./build/release/bench/memo_bench
+	QT_QPA_PLATFORM=offscreen ./build/release/bench/memo_bench --lines 2000000
+	QT_QPA_PLATFORM=offscreen ./build/release/bench/flood_bench
+	QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" ./build/release/bench/flood_bench --no-putty
 
 fuzz: deps deps-fuzz
 	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz
