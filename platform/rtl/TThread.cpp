@@ -16,14 +16,36 @@ struct TThread::HandOff {
 };
 
 #if defined(__SANITIZE_THREAD__)
+#define KELVARA_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KELVARA_TSAN 1
+#endif
+#endif
+
+#ifdef KELVARA_TSAN
 extern "C" void __tsan_acquire(void* Address);
 extern "C" void __tsan_release(void* Address);
-#else
-inline void __tsan_acquire(void*) {}
-inline void __tsan_release(void*) {}
 #endif
 
 namespace {
+
+// ThreadSanitizer cannot see a hand-over that goes through uninstrumented code (Qt's event
+// queue); these tell it that Address was published by one thread and taken over by another.
+// Nothing in other builds.
+void AnnounceRelease([[maybe_unused]] void* Address)
+{
+#ifdef KELVARA_TSAN
+    __tsan_release(Address);
+#endif
+}
+
+void AnnounceAcquire([[maybe_unused]] void* Address)
+{
+#ifdef KELVARA_TSAN
+    __tsan_acquire(Address);
+#endif
+}
 
 // One posted hand-off. Qt deletes a posted event it will never deliver (its receiver or the
 // application object goes away, or the queue is purged), so an event destroyed without having
@@ -40,16 +62,16 @@ public:
 
     explicit HandOffEvent(std::function<void(bool)> Finish) : QEvent(Kind()), finish_(std::move(Finish))
     {
-        __tsan_release(this);
+        AnnounceRelease(this);
     }
     ~HandOffEvent() override
     {
-        __tsan_acquire(this);
+        AnnounceAcquire(this);
         if (finish_) finish_(false);
     }
     void Deliver()
     {
-        __tsan_acquire(this);
+        AnnounceAcquire(this);
         if (auto finish = std::exchange(finish_, nullptr)) finish(true);
     }
 
@@ -76,7 +98,7 @@ public:
 protected:
     bool event(QEvent* Event) override
     {
-        __tsan_acquire(Event);
+        AnnounceAcquire(Event);
         if (Event->type() != HandOffEvent::Kind()) return QObject::event(Event);
         static_cast<HandOffEvent*>(Event)->Deliver();
         return true;

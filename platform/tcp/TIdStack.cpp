@@ -9,11 +9,6 @@
 #include <cstring>
 #include <memory>
 
-EIdSocketError::EIdSocketError(int Code, const AnsiString& Text)
-    : EIdException("Socket Error # " + std::to_string(Code) + "\r\n" + Text), LastError(Code)
-{
-}
-
 bool TIdStack::ParseDottedQuad(const std::string& Text, uint32_t& Address)
 {
     uint32_t value = 0;

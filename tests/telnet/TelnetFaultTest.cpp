@@ -124,17 +124,19 @@ TEST_F(TelnetFault, SilentModuleCostsNothingAndClosesAtOnce)
     ExpectNothingLeftBehind();
 }
 
+// One byte per read: the module sends the next byte only once the component has handed the last
+// one's block over, so every byte is a block of its own whatever the kernel would merge.
 TEST_F(TelnetFault, DrippedBytesGiveTheSameTextAndReplies)
 {
     telnet.OpenSession();
     ASSERT_TRUE(module.WaitForClient());
     const std::string stream = "ab" + B({255, 253, 24}) + "c" + B({255, 255}) + "d" + B({255, 250, 24, 1, 255, 240}) + "e";
-    for (char c : stream) {
-        module.Send(std::string(1, c));
-        ProcessEventsFor(2ms);
+    for (size_t i = 0; i < stream.size(); ++i) {
+        module.Send(stream.substr(i, 1));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return dataEvents == int(i + 1); })) << "byte " << i;
     }
     const std::string replies = B({255, 251, 24, 255, 250, 24, 0, 'd', 'u', 'm', 'b', 255, 240});
-    ASSERT_TRUE(ProcessEventsUntil([&] { return text.size() == 6 && module.Received().size() == replies.size(); }));
+    ASSERT_TRUE(module.WaitReceived(replies.size()));
     EXPECT_EQ(text, "abc" + B({255}) + "de");
     EXPECT_EQ(module.Received(), replies);
     telnet.CloseSession();
