@@ -1,16 +1,22 @@
 // The hand-off from a worker thread to the main thread's event loop.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 
 #include <atomic>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "EventLoop.h"
 #include "TThread.h"
 
 using namespace std::chrono_literals;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 namespace {
 
@@ -22,6 +28,18 @@ public:
 private:
     void Execute() override { body_(*this); }
     std::function<void(LambdaThread&)> body_;
+};
+
+// A thread the system refuses to make, as when it is out of threads or memory.
+class UnmakeableThread : public LambdaThread {
+public:
+    UnmakeableThread() : LambdaThread([](LambdaThread&) {}) {}
+
+protected:
+    void Launch(std::function<void()>) override
+    {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
 };
 
 std::weak_ptr<LambdaThread> StartThread(std::function<void(LambdaThread&)> Body)
@@ -53,15 +71,13 @@ TEST(HandOff, RunsOnTheMainThreadInOrderAndWaits)
 
 TEST(HandOff, ExceptionComesBackToTheThread)
 {
-    std::atomic<bool> caught{false};
+    std::atomic<bool> done{false};
     StartThread([&](LambdaThread& t) {
-        try {
-            t.Synchronize([] { throw Exception("from main"); });
-        } catch (const Exception& e) {
-            caught = e.Message == "from main";
-        }
+        EXPECT_THAT([&] { t.Synchronize([] { throw Exception("from main"); }); },
+                    ThrowsMessage<Exception>(StrEq("from main")));
+        done = true;
     });
-    ASSERT_TRUE(ProcessEventsUntil([&] { return caught.load(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return done.load(); }));
 }
 
 TEST(HandOff, OnTheMainThreadRunsDirectly)
@@ -121,6 +137,35 @@ TEST(ThreadLifecycle, StopFlag)
         t->WaitFor();
     }
     ASSERT_TRUE(ProcessEventsUntil([&] { return weak.expired(); }));
+}
+
+TEST(ThreadLifecycle, ThreadTheSystemCannotMakeIsAThreadError)
+{
+    auto thread = std::make_shared<UnmakeableThread>();
+    EXPECT_THAT([&] { thread->Start(); },
+                ThrowsMessage<EThread>(StrEq("Thread creation error: Resource temporarily unavailable")));
+}
+
+// Once the message loop has ended, a hand-off asked for fails at once. Run in a child process of
+// its own: the end of the loop is for good.
+TEST(HandOff, AfterTheLoopHasEndedFailsAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TThread::CancelPendingHandOffs();
+            std::atomic<bool> refused{false};
+            StartThread([&](LambdaThread& t) {
+                try {
+                    t.Synchronize([] {});
+                } catch (const EThread&) {
+                    refused = true;
+                }
+            });
+            for (int i = 0; i < 2000 && !refused; ++i) std::this_thread::sleep_for(1ms);
+            std::_Exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
