@@ -85,12 +85,13 @@ private:
 
 // Lives on the main thread as a child of the application object and runs what is posted to it.
 // Once the message loop has ended it takes nothing more: what is queued is dropped (and so
-// cancelled) and a later post is refused.
+// cancelled) and a later post is refused. A thread started after that (a test that runs the
+// loop again) gets a fresh receiver.
 class HandOffReceiver : public QObject {
 public:
     static constexpr const char* Name = "kelvara-hand-off";
 
-    // Main thread.
+    // Main thread. The receiver of the current message loop, made when there is none.
     static HandOffReceiver* Find()
     {
         QCoreApplication* app = QCoreApplication::instance();
@@ -120,6 +121,7 @@ public:
             MutexLock lock(mutex_);
             closed_ = true;
         }
+        setObjectName(QString()); // no longer found by threads started from now on
         // Every post before the close is in the queue now; dropping it cancels its hand-off.
         QCoreApplication::removePostedEvents(this, HandOffEvent::Kind());
     }

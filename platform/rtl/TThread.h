@@ -47,8 +47,8 @@ public:
     static bool IsMainThread();
 
     // Main thread, once its message loop has ended: every hand-off still waiting to run, and
-    // every one asked for later, fails at once with EThread instead of waiting for a loop that
-    // will not come back.
+    // every one a thread started before asks for later, fails at once with EThread instead of
+    // waiting for a loop that will not come back.
     static void CancelPendingHandOffs();
 
 protected:

@@ -146,26 +146,30 @@ TEST(ThreadLifecycle, ThreadTheSystemCannotMakeIsAThreadError)
                 ThrowsMessage<EThread>(StrEq("Thread creation error: Resource temporarily unavailable")));
 }
 
-// Once the message loop has ended, a hand-off asked for fails at once. Run in a child process of
-// its own: the end of the loop is for good.
+// Once the message loop has ended, a hand-off that a thread started before asks for fails at
+// once; a thread started afterwards hands off as usual.
 TEST(HandOff, AfterTheLoopHasEndedFailsAtOnce)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            TThread::CancelPendingHandOffs();
-            std::atomic<bool> refused{false};
-            StartThread([&](LambdaThread& t) {
-                try {
-                    t.Synchronize([] {});
-                } catch (const EThread&) {
-                    refused = true;
-                }
-            });
-            for (int i = 0; i < 2000 && !refused; ++i) std::this_thread::sleep_for(1ms);
-            std::_Exit(refused ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    std::atomic<bool> loopEnded{false};
+    std::atomic<bool> refused{false};
+    auto weak = StartThread([&](LambdaThread& t) {
+        while (!loopEnded) std::this_thread::sleep_for(1ms);
+        try {
+            t.Synchronize([] {});
+        } catch (const EThread&) {
+            refused = true;
+        }
+    });
+    TThread::CancelPendingHandOffs();
+    loopEnded = true;
+    // no event loop runs here: only an immediate refusal ends the thread
+    for (int i = 0; i < 5000 && !weak.expired(); ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(refused);
+    if (auto thread = weak.lock()) thread->WaitFor();
+
+    std::atomic<bool> ran{false};
+    StartThread([&](LambdaThread& t) { t.Synchronize([&] { ran = true; }); });
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ran.load(); }));
 }
 
 } // namespace
