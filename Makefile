@@ -13,7 +13,7 @@ BENCH_PACKAGES := putty xvfb xdotool
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-fuzz deps-bench build test test-one quick run demo bench fuzz clean
+.PHONY: deps deps-fuzz deps-bench build test test-one tsa quick run demo bench fuzz clean
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -36,14 +36,21 @@ build: deps
 	@[ -f build/$(PRESET)/build.ninja ] || cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-# Every test, once plainly and once under each sanitizer.
+# Every test, once plainly and once under each sanitizer, after the locking rules check.
 test: deps
+	$(MAKE) --no-print-directory tsa
 	$(MAKE) --no-print-directory PRESET=debug test-one
 	$(MAKE) --no-print-directory PRESET=asan test-one
 	$(MAKE) --no-print-directory PRESET=tsan test-one
 
 test-one: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# Clang's thread-safety analysis over the whole tree: a build that fails on any locking rule
+# broken (GUARDED_BY, REQUIRES, EXCLUDES). Nothing is run.
+tsa: deps deps-fuzz
+	@[ -f build/tsa/build.ninja ] || cmake --preset tsa
+	cmake --build --preset tsa -j $(JOBS)
 
 # The plain run alone, for a quick check while working.
 quick:

@@ -1,5 +1,6 @@
 #include "TIdTelnet.h"
 
+#include "MainThread.h"
 #include "TIdTelnetReadThread.h"
 
 TIdTelnet::TIdTelnet(TComponent* AOwner) : TIdTCPClient(AOwner)
@@ -9,6 +10,7 @@ TIdTelnet::TIdTelnet(TComponent* AOwner) : TIdTCPClient(AOwner)
 
 TIdTelnet::~TIdTelnet()
 {
+    AssertMainThread();
     if (auto thread = ReadThread.lock()) {
         thread->Terminate();
         thread->RefuseHandOffs();
@@ -27,6 +29,7 @@ void TIdTelnet::FinishReadThread()
 
 void TIdTelnet::OpenSession()
 {
+    AssertMainThread();
     try {
         // A new session's socket must not exist while the last session's thread still reads.
         if (!Connected()) FinishReadThread();
@@ -40,6 +43,7 @@ void TIdTelnet::OpenSession()
 
 void TIdTelnet::CloseSession()
 {
+    AssertMainThread();
     if (auto thread = ReadThread.lock()) thread->Terminate();
     TIdTCPConnection::Disconnect();
     if (OnDisconnect) OnDisconnect();
@@ -57,6 +61,7 @@ AnsiString TIdTelnet::ProcessIncoming(std::string_view Block)
 
 void TIdTelnet::DeliverData()
 {
+    AssertMainThread();
     if (!OnDataAvailable) throw EIdTelnetServerOnDataAvailableIsNil();
     const auto thread = ReadThread.lock();
     OnDataAvailable(thread ? thread->ReceivedText : AnsiString());

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "SysUtils.h"
@@ -22,12 +23,8 @@ TEST(StrToInt, RejectedFormsNameTheText)
 {
     for (const char* text : {"", "23 ", " ", "+", "abc", "2 3", "$", "0x", "$G", "2147483648", "-2147483649",
                              "$80000000", "99999999999999999999", "\t23", "1.0"}) {
-        try {
-            StrToInt(text);
-            ADD_FAILURE() << "accepted '" << text << "'";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message, "'" + std::string(text) + "' is not a valid integer value");
-        }
+        EXPECT_THAT([&] { StrToInt(text); }, ::testing::ThrowsMessage<EConvertError>(::testing::StrEq(
+                                                 "'" + std::string(text) + "' is not a valid integer value")));
     }
 }
 

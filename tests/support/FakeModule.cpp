@@ -210,6 +210,12 @@ void FakeModule::PauseReading(bool Paused)
     [[maybe_unused]] auto n = ::write(wakeWrite_, &c, 1);
 }
 
+void FakeModule::SetReceiveBuffer(int Bytes)
+{
+    // an accepted socket takes the listening socket's buffer size
+    ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, &Bytes, sizeof Bytes);
+}
+
 void FakeModule::OnReceive(std::function<std::string(std::string_view)> Handler)
 {
     std::lock_guard lock(mutex_);
