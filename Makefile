@@ -52,7 +52,7 @@ run: build
 demo: build
 	@mkdir -p demo
 	@printf '[Edits]\r\nEdit1=127.0.0.1\r\nEdit2=2323\r\n[AccessPoint]\r\nPassword=123456789012\r\n' > demo/kelvara.ini
-	@./build/$(PRESET)/tools/modsim/modsim --port 2323 --negotiate --log demo/modsim.log & sim=$$!; \
+	@./build/$(PRESET)/tools/modsim/kelvara-modsim --port 2323 --negotiate --log demo/modsim.log & sim=$$!; \
 	  trap 'kill $$sim 2>/dev/null' EXIT INT TERM; \
 	  cd demo && ../build/$(PRESET)/app/kelvara
 
