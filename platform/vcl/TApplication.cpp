@@ -4,6 +4,7 @@
 #include "TThread.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QSocketNotifier>
 
@@ -20,6 +21,13 @@ AnsiString ProgramPath()
 }
 
 QString FromLocal(const AnsiString& Text) { return QString::fromLocal8Bit(Text.data(), qsizetype(Text.size())); }
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {32, 64, 256}) icon.addFile(QStringLiteral(":/kelvara/kelvara-%1.png").arg(size));
+    return icon;
+}
 
 } // namespace
 
@@ -43,6 +51,8 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     if (QCoreApplication::instance() == nullptr) platformApplication_ = std::make_unique<QApplication>(argc_, argv_);
+    QApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("kelvara"));
     // Only the main form's closing ends the loop, not the last window (an exception box) closing.
     QApplication::setQuitOnLastWindowClosed(false);
 }
