@@ -6,14 +6,17 @@ FUZZ_SECONDS ?= 60
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins \
             libgtest-dev libgmock-dev libbenchmark-dev liblua5.1-0-dev libtelnet-dev \
-            fonts-dejavu-core socat inetutils-telnetd procserv ccache
+            fonts-dejavu-core socat inetutils-telnetd procserv ccache \
+            desktop-file-utils appstream man-db libxml2-utils binutils
+# What `make package` needs beyond that: dpkg-shlibdeps for the dependencies, lintian to check.
+PACKAGE_PACKAGES := dpkg-dev lintian
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The flood benchmark sets the window against PuTTY under Xvfb and presses keys there.
 BENCH_PACKAGES := putty xvfb xdotool
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-fuzz deps-bench build test test-one tsa quick run demo bench fuzz clean
+.PHONY: deps deps-fuzz deps-bench deps-package build program test test-one tsa quick run package demo bench fuzz clean
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -31,6 +34,9 @@ deps-fuzz:
 
 deps-bench:
 	$(call install_missing,$(BENCH_PACKAGES))
+
+deps-package:
+	$(call install_missing,$(PACKAGE_PACKAGES))
 
 build: deps
 	@[ -f build/$(PRESET)/build.ninja ] || cmake --preset $(PRESET)
@@ -56,15 +62,27 @@ tsa: deps deps-fuzz
 quick:
 	$(MAKE) --no-print-directory PRESET=debug test-one
 
-run: build
-	./build/$(PRESET)/app/kelvara
+# The optimised program and what installs with it, from the release tree but without building
+# that tree's tests and benchmarks: a user's first `make run` should not wait for them.
+program: deps
+	@[ -f build/release/build.ninja ] || cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target kelvara modsim kv_dist
+
+run: program
+	./build/release/app/kelvara
+
+# A Debian package (build/release/package/kelvara_*.deb) of what `cmake --install` installs,
+# into /usr, checked by lintian.
+package: program deps-package
+	cpack --config build/release/CPackConfig.cmake
+	lintian --info build/release/package/kelvara_*.deb
 
 # The window against the module simulator, from a working directory of its own whose
 # kelvara.ini points at the simulator. The simulator stops when the window closes.
 demo: build
 	@mkdir -p demo
 	@printf '[Edits]\r\nEdit1=127.0.0.1\r\nEdit2=2323\r\n[AccessPoint]\r\nPassword=123456789012\r\n' > demo/kelvara.ini
-	@./build/$(PRESET)/tools/modsim/modsim --port 2323 --negotiate --log demo/modsim.log & sim=$$!; \
+	@./build/$(PRESET)/tools/modsim/kelvara-modsim --port 2323 --negotiate --log demo/modsim.log & sim=$$!; \
 	  trap 'kill $$sim 2>/dev/null' EXIT INT TERM; \
 	  cd demo && ../build/$(PRESET)/app/kelvara
 

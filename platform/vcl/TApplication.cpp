@@ -6,6 +6,7 @@
 #include "TextConversion.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -20,6 +21,13 @@ AnsiString ProgramPath()
     std::error_code error;
     const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? AnsiString("kelvara") : path.string();
+}
+
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {32, 64, 256}) icon.addFile(QStringLiteral(":/kelvara/kelvara-%1.png").arg(size));
+    return icon;
 }
 
 } // namespace
@@ -45,6 +53,8 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     if (QCoreApplication::instance() == nullptr) platformApplication_ = std::make_unique<QApplication>(argc_, argv_);
+    QApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("kelvara"));
     // Only the main form's closing ends the loop, not the last window (an exception box) closing.
     QApplication::setQuitOnLastWindowClosed(false);
 }
