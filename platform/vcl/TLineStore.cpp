@@ -20,19 +20,8 @@ std::string_view TLineStore::Line(size_t Index) const
 
 uint32_t TLineStore::CellsEntry(std::string_view Bytes)
 {
-    size_t cells = 0;
-    bool wide = false;
-    TTerminalCell cell;
-    for (size_t pos = 0; pos < Bytes.size();) {
-        if (static_cast<unsigned char>(Bytes[pos]) < 0x80) {
-            ++cells, ++pos;
-            continue;
-        }
-        pos += DecodeCell(Bytes, pos, cell);
-        cells += cell.Width;
-        wide = wide || cell.Width > 1;
-    }
-    return uint32_t(cells) | (wide ? kWideMark : 0);
+    const TCellCount count = MeasureCells(Bytes);
+    return uint32_t(count.Cells) | (count.AnyWide ? kWideMark : 0);
 }
 
 char* TLineStore::Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset)

@@ -56,17 +56,18 @@ size_t DecodeCell(std::string_view Bytes, size_t Pos, TTerminalCell& Cell)
     return length;
 }
 
-size_t CountCells(std::string_view Bytes)
+TCellCount MeasureCells(std::string_view Bytes)
 {
-    size_t cells = 0;
+    TCellCount count;
     TTerminalCell cell;
     for (size_t pos = 0; pos < Bytes.size();) {
         if (static_cast<unsigned char>(Bytes[pos]) < 0x80) {
-            ++cells, ++pos;
+            ++count.Cells, ++pos;
             continue;
         }
         pos += DecodeCell(Bytes, pos, cell);
-        cells += cell.Width;
+        count.Cells += cell.Width;
+        count.AnyWide = count.AnyWide || cell.Width > 1;
     }
-    return cells;
+    return count;
 }

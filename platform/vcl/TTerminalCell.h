@@ -26,5 +26,12 @@ struct TTerminalCell {
 // UTF-8 character of at most U+10FFFF (surrogates excluded) is one Invalid cell of its own.
 size_t DecodeCell(std::string_view Bytes, size_t Pos, TTerminalCell& Cell);
 
+// The cells that the bytes take on one endless row, and whether a character among them is wide.
+struct TCellCount {
+    size_t Cells = 0;
+    bool AnyWide = false;
+};
+TCellCount MeasureCells(std::string_view Bytes);
+
 // The number of cells that the bytes take on one endless row.
-size_t CountCells(std::string_view Bytes);
+inline size_t CountCells(std::string_view Bytes) { return MeasureCells(Bytes).Cells; }
