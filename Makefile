@@ -6,12 +6,13 @@ FUZZ_SECONDS ?= 60
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins \
             libgtest-dev libgmock-dev libbenchmark-dev liblua5.1-0-dev libtelnet-dev \
-            fonts-dejavu-core socat inetutils-telnetd procserv ccache
+            fonts-dejavu-core socat inetutils-telnetd procserv ccache \
+            clang-format clang-tidy
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-fuzz build test test-one quick run demo bench fuzz clean
+.PHONY: deps deps-fuzz build test test-one quick lint format run demo bench fuzz clean
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -31,8 +32,8 @@ build: deps
 	@[ -f build/$(PRESET)/build.ninja ] || cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-# Every test, once plainly and once under each sanitizer.
-test: deps
+# The lint step first, then every test, once plainly and once under each sanitizer.
+test: deps lint
 	$(MAKE) --no-print-directory PRESET=debug test-one
 	$(MAKE) --no-print-directory PRESET=asan test-one
 	$(MAKE) --no-print-directory PRESET=tsan test-one
@@ -43,6 +44,21 @@ test-one: build
 # The plain run alone, for a quick check while working.
 quick:
 	$(MAKE) --no-print-directory PRESET=debug test-one
+
+# Our own sources: the style check covers them all; clang-tidy reads the compile commands of the
+# debug tree (configured here if need be, not built) and the nearest .clang-tidy, tests' lighter.
+LINT_DIRS    := app telnet platform tools tests bench
+LINT_SOURCES := find $(LINT_DIRS) -name '*.cpp' -o -name '*.h'
+TIDY_FILES   := '^$(CURDIR)/(app|telnet|platform|tools|tests)/.*\.cpp$$'
+
+lint: deps
+	@$(LINT_SOURCES) | sort | xargs -P $(JOBS) -n 8 clang-format --dry-run -Werror
+	@[ -f build/debug/build.ninja ] || cmake --preset debug
+	run-clang-tidy -p build/debug -j $(JOBS) -quiet $(TIDY_FILES)
+
+# Rewrites our own sources in the house style.
+format:
+	$(LINT_SOURCES) | xargs clang-format -i
 
 run: build
 	./build/$(PRESET)/app/kelvara
