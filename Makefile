@@ -7,7 +7,8 @@ FUZZ_SECONDS ?= 60
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins \
             libgtest-dev libgmock-dev libbenchmark-dev liblua5.1-0-dev libtelnet-dev \
             fonts-dejavu-core socat inetutils-telnetd procserv ccache \
-            desktop-file-utils appstream man-db libxml2-utils binutils
+            desktop-file-utils appstream man-db libxml2-utils binutils \
+            clang-format clang-tidy
 # What `make package` needs beyond that: dpkg-shlibdeps for the dependencies, lintian to check.
 PACKAGE_PACKAGES := dpkg-dev lintian
 FUZZ_PACKAGES := clang libclang-rt-14-dev
@@ -16,7 +17,7 @@ BENCH_PACKAGES := putty xvfb xdotool
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-fuzz deps-bench deps-package build program test test-one tsa quick run package demo bench fuzz clean
+.PHONY: deps deps-fuzz deps-bench deps-package build program test test-one tsa quick lint format run package demo bench fuzz clean
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -42,8 +43,9 @@ build: deps
 	@[ -f build/$(PRESET)/build.ninja ] || cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-# Every test, once plainly and once under each sanitizer, after the locking rules check.
-test: deps
+# The lint step and the locking rules check first, then every test, once plainly and once under
+# each sanitizer.
+test: deps lint
 	$(MAKE) --no-print-directory tsa
 	$(MAKE) --no-print-directory PRESET=debug test-one
 	$(MAKE) --no-print-directory PRESET=asan test-one
@@ -61,6 +63,21 @@ tsa: deps deps-fuzz
 # The plain run alone, for a quick check while working.
 quick:
 	$(MAKE) --no-print-directory PRESET=debug test-one
+
+# Our own sources: the style check covers them all; clang-tidy reads the compile commands of the
+# debug tree (configured here if need be, not built) and the nearest .clang-tidy, tests' lighter.
+LINT_DIRS    := app telnet platform tools tests bench
+LINT_SOURCES := find $(LINT_DIRS) -name '*.cpp' -o -name '*.h'
+TIDY_FILES   := '^$(CURDIR)/(app|telnet|platform|tools|tests)/.*\.cpp$$'
+
+lint: deps
+	@$(LINT_SOURCES) | sort | xargs -P $(JOBS) -n 8 clang-format --dry-run -Werror
+	@[ -f build/debug/build.ninja ] || cmake --preset debug
+	run-clang-tidy -p build/debug -j $(JOBS) -quiet $(TIDY_FILES)
+
+# Rewrites our own sources in the house style.
+format:
+	$(LINT_SOURCES) | xargs clang-format -i
 
 # The optimised program and what installs with it, from the release tree but without building
 # that tree's tests and benchmarks: a user's first `make run` should not wait for them.

@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<ConversationStep>{{"error({})", "(error object is not a string)\r\n> "}},
         std::vector<ConversationStep>{{"error(42, 0)", "42\r\n> "}},
         // Precompiled chunks are refused, from the prompt and from loadstring.
-        std::vector<ConversationStep>{{"\x1bLuaQ\x00\x01", "stdin: binary chunks are not accepted\r\n> "},
+        std::vector<ConversationStep>{{std::string("\x1bLuaQ\x00\x01", 7),
+                                       "stdin: binary chunks are not accepted\r\n> "},
                                       {"print(loadstring(string.dump(function() end)))",
                                        "nil\tbinary chunks are not accepted\r\n> "}},
         std::vector<ConversationStep>{{"print(loadstring('return 1 + 1')())", "2\r\n> "}},
