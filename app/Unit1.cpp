@@ -94,6 +94,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     Load(Form1Description());
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is the TTnDataAvail event's
 void TForm1::IdTelnet1DataAvailable(AnsiString Buffer)
 {
     Memo1->Lines().Add(StringReplaceAll(TrimRight(Buffer), "\n", ""));

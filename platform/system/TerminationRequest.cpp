@@ -1,7 +1,7 @@
 #include "TerminationRequest.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): sigaction is POSIX, <csignal> does not promise it
 #include <unistd.h>
 
 #include <atomic>

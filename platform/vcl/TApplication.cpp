@@ -143,7 +143,7 @@ void TApplication::HandleException(std::exception_ptr Error) noexcept
 {
     try {
         try {
-            std::rethrow_exception(Error);
+            std::rethrow_exception(std::move(Error));
         } catch (const EAbort&) {
         } catch (const Exception& E) {
             ShowException(E);

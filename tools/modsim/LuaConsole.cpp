@@ -529,7 +529,7 @@ int LuaConsole::luaStringRep(lua_State* L)
         lua_pushliteral(L, "");
         return 1;
     }
-    if (n > static_cast<lua_Number>(MemoryLimit / len))
+    if (n > static_cast<lua_Number>(MemoryLimit / len)) // NOLINT(bugprone-integer-division): the whole count is wanted
         return luaL_error(L, "resulting string too large");
     const auto count = static_cast<std::size_t>(n);
     luaL_Buffer b;

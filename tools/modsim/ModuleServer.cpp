@@ -114,7 +114,7 @@ void ModuleServer::run()
         }
         if (client_) {
             clientIndex = count;
-            const short events = static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT));
+            const auto events = static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT));
             fds[count++] = pollfd{client_.get(), events, 0};
         }
 
@@ -235,7 +235,7 @@ void ModuleServer::readClient(Clock::time_point now)
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
             return;
-        closeClient(std::string("receive failed: ") + std::strerror(errno));
+        closeClient(std::string("receive failed: ") + std::generic_category().message(errno));
         return;
     }
     if (n == 0) {
@@ -317,7 +317,7 @@ void ModuleServer::flushOutput()
             if (errno == EINTR)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
-                closeClient(std::string("send failed: ") + std::strerror(errno));
+                closeClient(std::string("send failed: ") + std::generic_category().message(errno));
             return;
         }
         log_.sent(std::string_view(out_.data(), static_cast<std::size_t>(n)));
