@@ -137,7 +137,10 @@ AnsiString TIdNegotiationFilter::ProcessIncoming(std::string_view Block, TIdNego
         case nsCommand: // IAC has arrived: this byte is the command
             ++p;
             switch (byte) {
-            case IAC: text.push_back(char(IAC)); state = nsData; break;
+            case IAC:
+                text.push_back(char(IAC));
+                state = nsData;
+                break;
             case SB: state = nsSubOption; break;
             case WILL: state = nsWill; break;
             case WONT: state = nsWont; break;

@@ -3,10 +3,7 @@
 #include "MainThread.h"
 #include "TIdTelnetReadThread.h"
 
-TIdTelnet::TIdTelnet(TComponent* AOwner) : TIdTCPClient(AOwner)
-{
-    Port = 23;
-}
+TIdTelnet::TIdTelnet(TComponent* AOwner) : TIdTCPClient(AOwner) { Port = 23; }
 
 TIdTelnet::~TIdTelnet()
 {
@@ -49,15 +46,9 @@ void TIdTelnet::CloseSession()
     if (OnDisconnect) OnDisconnect();
 }
 
-bool TIdTelnet::IsOpen()
-{
-    return Connected();
-}
+bool TIdTelnet::IsOpen() { return Connected(); }
 
-AnsiString TIdTelnet::ProcessIncoming(std::string_view Block)
-{
-    return filter_.ProcessIncoming(Block, *this);
-}
+AnsiString TIdTelnet::ProcessIncoming(std::string_view Block) { return filter_.ProcessIncoming(Block, *this); }
 
 void TIdTelnet::DeliverData()
 {

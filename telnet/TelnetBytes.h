@@ -15,9 +15,9 @@ constexpr uint8_t IAC = 255;
 } // namespace TelnetByte
 
 namespace TelnetOption {
-constexpr uint8_t ECHO = 1;            // RFC 857
-constexpr uint8_t TERMINAL_TYPE = 24;  // RFC 1091
-constexpr uint8_t END_OF_RECORD = 25;  // RFC 885
+constexpr uint8_t ECHO = 1;           // RFC 857
+constexpr uint8_t TERMINAL_TYPE = 24; // RFC 1091
+constexpr uint8_t END_OF_RECORD = 25; // RFC 885
 } // namespace TelnetOption
 
 // RFC 1091

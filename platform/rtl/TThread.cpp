@@ -156,10 +156,7 @@ void TThread::CancelPendingHandOffs()
     if (HandOffReceiver* receiver = HandOffReceiver::Find()) receiver->Close();
 }
 
-void TThread::Launch(std::function<void()> Body)
-{
-    std::thread(std::move(Body)).detach();
-}
+void TThread::Launch(std::function<void()> Body) { std::thread(std::move(Body)).detach(); }
 
 void TThread::Start()
 {
@@ -250,8 +247,7 @@ void TThread::Synchronize(const std::function<void()>& Method)
     }
 
     MutexLock lock(mutex_);
-    while (request->state != HandOff::State::Done && request->state != HandOff::State::Cancelled)
-        changed_.Wait(mutex_);
+    while (request->state != HandOff::State::Done && request->state != HandOff::State::Cancelled) changed_.Wait(mutex_);
     pending_.reset();
     if (request->state == HandOff::State::Cancelled) throw EThread("Hand-off refused");
     if (request->error) std::rethrow_exception(request->error);

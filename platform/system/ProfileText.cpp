@@ -4,10 +4,7 @@
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view Trim(std::string_view s)
 {
@@ -56,8 +53,7 @@ std::optional<KeyValue> KeyOf(std::string_view line)
 
 // Calls Visit(line, offset of the line) for each line, its line end included, until Visit
 // returns false.
-template <typename Visitor>
-void ForEachLine(std::string_view text, Visitor&& Visit)
+template <typename Visitor> void ForEachLine(std::string_view text, Visitor&& Visit)
 {
     size_t pos = 0;
     while (pos < text.size()) {
@@ -76,8 +72,7 @@ std::string_view LineEndOf(std::string_view text)
 
 } // namespace
 
-std::optional<std::string_view> FindProfileValue(std::string_view Text, std::string_view Section,
-                                                 std::string_view Key)
+std::optional<std::string_view> FindProfileValue(std::string_view Text, std::string_view Section, std::string_view Key)
 {
     std::optional<std::string_view> found;
     bool inSection = false;

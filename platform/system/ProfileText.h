@@ -10,8 +10,7 @@
 #include <string_view>
 
 // The value stored under Key in the first section named Section; nothing when either is missing.
-std::optional<std::string_view> FindProfileValue(std::string_view Text, std::string_view Section,
-                                                 std::string_view Key);
+std::optional<std::string_view> FindProfileValue(std::string_view Text, std::string_view Section, std::string_view Key);
 
 // The line, without its line end, that stores Value under Key so that it reads back unchanged:
 // the value is cut at its first line break, and quoted when blanks at either end or quotes

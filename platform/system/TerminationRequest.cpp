@@ -39,12 +39,6 @@ int TerminationRequest::Install()
     return fds[0];
 }
 
-int TerminationRequest::Fd()
-{
-    return readEnd.load();
-}
+int TerminationRequest::Fd() { return readEnd.load(); }
 
-bool TerminationRequest::Requested()
-{
-    return requested.load();
-}
+bool TerminationRequest::Requested() { return requested.load(); }

@@ -69,8 +69,7 @@ AnsiString TIdTCPConnection::ReadAvailable()
 // The right to write, held for one SendText; waiting for it counts against the call's deadline.
 class TIdTCPConnection::WriterTurn {
 public:
-    WriterTurn(TIdTCPConnection& Connection, std::chrono::steady_clock::time_point Deadline)
-        : connection_(Connection)
+    WriterTurn(TIdTCPConnection& Connection, std::chrono::steady_clock::time_point Deadline) : connection_(Connection)
     {
         MutexLock lock(connection_.writerMutex_);
         while (connection_.writing_) {

@@ -1,8 +1,8 @@
 #include "TApplication.h"
 
 #include "MainThread.h"
-#include "TerminationRequest.h"
 #include "TThread.h"
+#include "TerminationRequest.h"
 #include "TextConversion.h"
 
 #include <QApplication>
@@ -32,8 +32,7 @@ QIcon ProgramIcon()
 
 } // namespace
 
-TApplication::TApplication()
-    : TComponent(nullptr), programPath_(ProgramPath()), context_(std::make_unique<QObject>())
+TApplication::TApplication() : TComponent(nullptr), programPath_(ProgramPath()), context_(std::make_unique<QObject>())
 {
     argv_[0] = programPath_.data();
     const AnsiString fileName = std::filesystem::path(programPath_).filename().string();
@@ -135,8 +134,7 @@ void TApplication::ShowException(const Exception& E)
     openBoxes_.push_back(&box);
     box.exec();
     openBoxes_.pop_back();
-    if (terminationRequested_ && openBoxes_.empty())
-        QTimer::singleShot(0, context_.get(), [this] { Terminate(); });
+    if (terminationRequested_ && openBoxes_.empty()) QTimer::singleShot(0, context_.get(), [this] { Terminate(); });
 }
 
 void TApplication::HandleException(std::exception_ptr Error) noexcept

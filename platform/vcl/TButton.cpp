@@ -19,10 +19,7 @@ TButton::TButton(TComponent* AOwner, TControl* AParent) : TControl(AOwner, APare
     });
 }
 
-AnsiString TButton::Caption() const
-{
-    return FromQString(static_cast<QPushButton*>(Handle())->text());
-}
+AnsiString TButton::Caption() const { return FromQString(static_cast<QPushButton*>(Handle())->text()); }
 
 void TButton::SetCaption(const AnsiString& Value)
 {

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "MainThread.h"
 #include "TApplication.h"
 #include "TButton.h"
 #include "TEdit.h"
 #include "TGroupBox.h"
-#include "MainThread.h"
 #include "TLabel.h"
 #include "TMemo.h"
 #include "TStatusBar.h"
@@ -276,8 +276,8 @@ void TForm::AppendTabChain(const TControl* Parent, std::vector<TControl*>& Chain
     std::stable_sort(children.begin(), children.end(),
                      [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
     for (TControl* child : children) {
-        const bool container = std::any_of(controls_.begin(), controls_.end(),
-                                           [child](TControl* c) { return c->Parent() == child; });
+        const bool container =
+            std::any_of(controls_.begin(), controls_.end(), [child](TControl* c) { return c->Parent() == child; });
         if (container)
             AppendTabChain(child, Chain);
         else
@@ -289,5 +289,6 @@ void TForm::ApplyTabOrder()
 {
     tabChain_.clear();
     AppendTabChain(this, tabChain_);
-    for (size_t i = 1; i < tabChain_.size(); ++i) QWidget::setTabOrder(tabChain_[i - 1]->Handle(), tabChain_[i]->Handle());
+    for (size_t i = 1; i < tabChain_.size(); ++i)
+        QWidget::setTabOrder(tabChain_[i - 1]->Handle(), tabChain_[i]->Handle());
 }

@@ -34,19 +34,13 @@ protected:
 };
 
 // Owned by the parent widget.
-QGroupBox* NewGroupBox(TControl* Parent)
-{
-    return new FramedGroupBox(Parent->Handle());
-}
+QGroupBox* NewGroupBox(TControl* Parent) { return new FramedGroupBox(Parent->Handle()); }
 
 } // namespace
 
 TGroupBox::TGroupBox(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent, NewGroupBox(AParent)) {}
 
-AnsiString TGroupBox::Caption() const
-{
-    return FromQString(static_cast<QGroupBox*>(Handle())->title());
-}
+AnsiString TGroupBox::Caption() const { return FromQString(static_cast<QGroupBox*>(Handle())->title()); }
 
 void TGroupBox::SetCaption(const AnsiString& Value)
 {

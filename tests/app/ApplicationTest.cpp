@@ -76,9 +76,14 @@ public:
         Published().Field("Button", Button);
         Published().Method("ButtonClick", this, &ThrowingForm::ButtonClick);
         TFormDescription description{.Caption = "test", .ClientWidth = 100, .ClientHeight = 50};
-        description.Controls.push_back({.Name = "Button", .Kind = TControlKind::Button, .Parent = Parent,
-                                        .Width = 80, .Height = 21,
-                                        .Caption = "go", .TabOrder = 0, .OnClick = Handler});
+        description.Controls.push_back({.Name = "Button",
+                                        .Kind = TControlKind::Button,
+                                        .Parent = Parent,
+                                        .Width = 80,
+                                        .Height = 21,
+                                        .Caption = "go",
+                                        .TabOrder = 0,
+                                        .OnClick = Handler});
         Load(description);
     }
     void ButtonClick(TComponent*)
@@ -103,7 +108,8 @@ TEST_F(ExceptionBox, MessageLoopShowsWhatLeavesAHandlerAndGoesOn)
     ThrowingForm form(application.get());
     const Thrown kCases[] = {
         {"Exception", [] { throw Exception("boom"); }, {"boom."}},
-        {"EConvertError", [] { throw EConvertError("'x' is not a valid integer value"); },
+        {"EConvertError",
+         [] { throw EConvertError("'x' is not a valid integer value"); },
          {"'x' is not a valid integer value."}},
         {"EAbort", [] { throw EAbort("silent"); }, {}},
         {"std::runtime_error", [] { throw std::runtime_error("not ours"); }, {""}},

@@ -24,8 +24,7 @@ ProbeProcess::ProbeProcess(const char* Program)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     char* const argv[] = {const_cast<char*>(Program), nullptr};
     const int error = ::posix_spawn(&pid_, Program, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

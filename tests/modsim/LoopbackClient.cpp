@@ -56,7 +56,8 @@ bool LoopbackClient::receiveMore(std::chrono::steady_clock::time_point deadline)
 {
     if (closed_ || !fd_)
         return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
         return false;
     pollfd pfd{fd_.get(), POLLIN, 0};

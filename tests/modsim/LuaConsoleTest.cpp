@@ -1,6 +1,6 @@
+#include "LuaConsole.h"
 #include "EventLog.h"
 #include "FakeClock.h"
-#include "LuaConsole.h"
 #include "ModuleState.h"
 
 #include <gtest/gtest.h>
@@ -79,12 +79,11 @@ TEST_P(ChunkSplitTest, RunsExactlyOnceWhereverTheInputIsCut)
     EXPECT_EQ(answer, expected) << "one byte at a time";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chunks, ChunkSplitTest,
-    ::testing::Values(SplitCase{"print(node.heap())", "40256\r\n> "},
-                      SplitCase{"for i=1,2 do print(i) end", "1\r\n2\r\n> "},
-                      SplitCase{"print(\"tab\\tin\", 'a b')\r\n", "tab\tin\ta b\r\n> "},
-                      SplitCase{"print([[long\nstring]])", "long\nstring\r\n> "}));
+INSTANTIATE_TEST_SUITE_P(Chunks, ChunkSplitTest,
+                         ::testing::Values(SplitCase{"print(node.heap())", "40256\r\n> "},
+                                           SplitCase{"for i=1,2 do print(i) end", "1\r\n2\r\n> "},
+                                           SplitCase{"print(\"tab\\tin\", 'a b')\r\n", "tab\tin\ta b\r\n> "},
+                                           SplitCase{"print([[long\nstring]])", "long\nstring\r\n> "}));
 
 struct ConversationStep {
     std::string input;
@@ -109,23 +108,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // An incomplete chunk waits for the rest.
         std::vector<ConversationStep>{{"for i=1,2 do", ""}, {" print(i) end", "1\r\n2\r\n> "}},
-        std::vector<ConversationStep>{{"function f()\n", ""}, {"return 42\n", ""}, {"end\n", "> "},
-                                      {"print(f())", "42\r\n> "}},
+        std::vector<ConversationStep>{
+            {"function f()\n", ""}, {"return 42\n", ""}, {"end\n", "> "}, {"print(f())", "42\r\n> "}},
         std::vector<ConversationStep>{{"s = [[open", ""}, {"ed]] print(s)", "opened\r\n> "}},
         // A syntax error is reported and its bytes are dropped, so the next chunk runs alone.
         std::vector<ConversationStep>{{"print(1))", "stdin:1: unexpected symbol near ')'\r\n> "},
                                       {"print(2)", "2\r\n> "}},
-        std::vector<ConversationStep>{{"x = 'unterminated\nprint(x)", "stdin:1: unfinished string near ''unterminated'\r\n> "},
+        std::vector<ConversationStep>{{"x = 'unterminated\nprint(x)",
+                                       "stdin:1: unfinished string near ''unterminated'\r\n> "},
                                       {"print(x)", "nil\r\n> "}},
         // Runtime errors leave globals set before the error in place.
         std::vector<ConversationStep>{{"y = 7 error('boom')", "stdin:1: boom\r\n> "}, {"print(y)", "7\r\n> "}},
         std::vector<ConversationStep>{{"error({})", "(error object is not a string)\r\n> "}},
         std::vector<ConversationStep>{{"error(42, 0)", "42\r\n> "}},
         // Precompiled chunks are refused, from the prompt and from loadstring.
-        std::vector<ConversationStep>{{std::string("\x1bLuaQ\x00\x01", 7),
-                                       "stdin: binary chunks are not accepted\r\n> "},
-                                      {"print(loadstring(string.dump(function() end)))",
-                                       "nil\tbinary chunks are not accepted\r\n> "}},
+        std::vector<ConversationStep>{
+            {std::string("\x1bLuaQ\x00\x01", 7), "stdin: binary chunks are not accepted\r\n> "},
+            {"print(loadstring(string.dump(function() end)))", "nil\tbinary chunks are not accepted\r\n> "}},
         std::vector<ConversationStep>{{"print(loadstring('return 1 + 1')())", "2\r\n> "}},
         std::vector<ConversationStep>{{"=1, nil, 'x'", "1\tnil\tx\r\n> "}},
         // A line end that arrives after its chunk already ran belongs to that chunk.
@@ -291,14 +290,14 @@ TEST(LuaConsoleWifi, ConfigurationCallsAnswerAsTheConfiguredFirmwareAndLogTheExa
         {false, false, "print(wifi.ap.config({ssid = 'Kelvara', pwd = 'password1'}))", "\r\n> ",
          kelvara + password1 + "\n", false},
         {false, false, "print(wifi.ap.config({ssid=\"Kelvara\",\"password1\"}))", "\r\n> ", kelvara + "\n", true},
-        {false, true, "print(wifi.ap.config({ssid=\"Kelvara\",\"password1\"}))", "\r\n> ",
-         kelvara + password1 + "\n", false},
+        {false, true, "print(wifi.ap.config({ssid=\"Kelvara\",\"password1\"}))", "\r\n> ", kelvara + password1 + "\n",
+         false},
         // Later firmwares, kinder: true, and t[1] when t.pwd is missing.
         {true, false, "print(wifi.sta.config('HomeNet', 'secret123'))", "true\r\n> ",
          "sta.config ssid=486f6d654e6574 pwd=736563726574313233\n", false},
         {true, false, "print(wifi.ap.config({ssid = 'Kelvara', 'password1'}))", "true\r\n> ", kelvara + "\n", true},
-        {true, true, "print(wifi.ap.config({ssid = 'Kelvara', 'password1'}))", "true\r\n> ",
-         kelvara + password1 + "\n", false},
+        {true, true, "print(wifi.ap.config({ssid = 'Kelvara', 'password1'}))", "true\r\n> ", kelvara + password1 + "\n",
+         false},
         {true, true, "print(wifi.ap.config({ssid = 'Kelvara', pwd = 'password1', 'ignored!'}))", "true\r\n> ",
          kelvara + password1 + "\n", false},
     };

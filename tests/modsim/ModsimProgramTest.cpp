@@ -133,11 +133,7 @@ TEST_F(ModsimProgram, RefusesBadArguments)
     const fs::path broken = dir_ / "broken.ini";
     std::ofstream(broken) << "[module]\nchipid=many\n";
     const std::vector<std::vector<std::string>> cases = {
-        {"--port", "70000"},
-        {"--port"},
-        {"--bind", "localhost"},
-        {"--config", broken.string()},
-        {"--frobnicate"},
+        {"--port", "70000"}, {"--port"}, {"--bind", "localhost"}, {"--config", broken.string()}, {"--frobnicate"},
     };
     for (const auto& args : cases) {
         ModsimProcess modsim(args);

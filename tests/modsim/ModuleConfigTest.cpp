@@ -91,8 +91,8 @@ TEST(ModuleConfig, DefaultsAreAsStrictAsA2015Firmware)
     EXPECT_TRUE(config.restartResets);
     EXPECT_EQ(config.idleTimeout, std::chrono::seconds(180));
 
-    const auto spelledOut = ModuleConfig::parse(
-        "[module]\nconfig_returns=nothing\nap_config_positional_pwd=ignored\nrestart_drop=reset\n");
+    const auto spelledOut =
+        ModuleConfig::parse("[module]\nconfig_returns=nothing\nap_config_positional_pwd=ignored\nrestart_drop=reset\n");
     EXPECT_FALSE(spelledOut.configReturnsTrue);
     EXPECT_FALSE(spelledOut.apConfigPositionalPassword);
     EXPECT_TRUE(spelledOut.restartResets);

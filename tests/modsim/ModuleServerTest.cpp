@@ -1,8 +1,8 @@
-#include "EventLog.h"
+#include "ModuleServer.h"
 #include "Bytes.h"
+#include "EventLog.h"
 #include "FakeClock.h"
 #include "LoopbackClient.h"
-#include "ModuleServer.h"
 
 #include <gtest/gtest.h>
 

@@ -29,10 +29,7 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-bool RunningAsRoot()
-{
-    return ::geteuid() == 0;
-}
+bool RunningAsRoot() { return ::geteuid() == 0; }
 
 // Runs Body in a child process and gives its exit code: 0 when Body returned true, 1 when false,
 // 128 + the signal when it was killed. With AsNobody, when the tests run as root (who may write
@@ -316,7 +313,7 @@ TEST_F(ProfileFile, AnExistingFileKeepsItsOwnerAndMode)
         uid_t owner;
         gid_t group;
     } cases[] = {
-        {0600, other, otherGroup}, {0640, other, otherGroup}, {0664, ::getuid(), ::getgid()},
+        {0600, other, otherGroup},      {0640, other, otherGroup}, {0664, ::getuid(), ::getgid()},
         {0604, ::getuid(), otherGroup}, {0660, other, ::getgid()},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@ namespace {
 
 TEST(StrToInt, AcceptedForms)
 {
+    // clang-format off
     const struct {
         const char* text;
         int32_t value;
@@ -16,6 +17,7 @@ TEST(StrToInt, AcceptedForms)
         {"-$10", -16},       {"007", 7},          {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
         {"$7FFFFFFF", INT32_MAX},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
 }
 

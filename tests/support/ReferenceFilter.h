@@ -12,8 +12,8 @@
 
 struct ReferenceFilter {
     TNegotiationState state = nsData;
-    int count = 0;                      // the current subnegotiation's data bytes
-    std::optional<unsigned char> last;  // and its last data byte; both outlive a block
+    int count = 0;                     // the current subnegotiation's data bytes
+    std::optional<unsigned char> last; // and its last data byte; both outlive a block
     std::string terminal = "dumb";
     std::vector<TelnetEffect> effects;
 
@@ -22,6 +22,7 @@ struct ReferenceFilter {
         std::string text;
         for (const char ch : block) {
             const auto b = static_cast<unsigned char>(ch);
+            // clang-format off
             switch (state) {
             case nsData:
                 if (b == 255) state = nsCommand;
@@ -56,6 +57,7 @@ struct ReferenceFilter {
                 else state = nsData;
                 break;
             }
+            // clang-format on
         }
         return text;
     }

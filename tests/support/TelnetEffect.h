@@ -12,8 +12,8 @@
 struct TelnetEffect {
     enum Kind : uint8_t { Write, Event };
     Kind kind = Write;
-    std::string bytes;                      // Write: the bytes of one write
-    TTelnetCommand status = tcmPeerEchoes;  // Event
+    std::string bytes;                     // Write: the bytes of one write
+    TTelnetCommand status = tcmPeerEchoes; // Event
 
     friend bool operator==(const TelnetEffect&, const TelnetEffect&) = default;
 };

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Exception.h"
 #include "RecordingPeer.h"
 #include "ReferenceFilter.h"
-#include "Exception.h"
 #include "TIdNegotiationFilter.h"
 
 namespace {
@@ -28,8 +28,8 @@ const TelnetEffect kDumbReply = TerminalTypeIs("dumb");
 struct FilterCase {
     const char* name;
     std::vector<Bytes> blocks;
-    std::vector<Bytes> texts;             // one per block
-    std::vector<TelnetEffect> effects;    // writes and events across all blocks, in order
+    std::vector<Bytes> texts;          // one per block
+    std::vector<TelnetEffect> effects; // writes and events across all blocks, in order
     TNegotiationState stateAfter = nsData;
     const char* terminal = "dumb";
 };
@@ -51,8 +51,8 @@ const std::vector<FilterCase> kCases = {
     {"echo requests in a row",
      {B({255, 251, 1, 255, 253, 1, 255, 252, 1, 255, 254, 1})},
      {""},
-     {EventOf(tcmPeerEchoes), ReplyOf(DO, ECHO), EventOf(tcmEchoLocally), ReplyOf(WILL, ECHO),
-      EventOf(tcmEchoLocally), ReplyOf(DONT, ECHO), EventOf(tcmNoEcho), ReplyOf(WONT, ECHO)}},
+     {EventOf(tcmPeerEchoes), ReplyOf(DO, ECHO), EventOf(tcmEchoLocally), ReplyOf(WILL, ECHO), EventOf(tcmEchoLocally),
+      ReplyOf(DONT, ECHO), EventOf(tcmNoEcho), ReplyOf(WONT, ECHO)}},
     {"option byte 255", {B({255, 251, 255, 'a'})}, {"a"}, {ReplyOf(DONT, 255)}},
     {"request inside text", {B({'a', 'b', 255, 253, 24, 'c', 'd'})}, {"abcd"}, {ReplyOf(WILL, TERMINAL_TYPE)}},
     {"request split after verb", {B({255, 253}), B({24, 'x'})}, {"", "x"}, {ReplyOf(WILL, TERMINAL_TYPE)}},
@@ -61,9 +61,13 @@ const std::vector<FilterCase> kCases = {
     {"send as last of several data bytes", {B({255, 250, 24, 0, 'x', 1, 255, 240})}, {""}, {kDumbReply}},
     {"send not last", {B({255, 250, 24, 1, 2, 255, 240})}, {""}, {}},
     {"no data", {B({255, 250, 24, 255, 240})}, {""}, {}},
-    {"SB ends the last subnegotiation", {B({255, 250, 24, 1, 255, 250, 24, 1, 255, 240})}, {""},
+    {"SB ends the last subnegotiation",
+     {B({255, 250, 24, 1, 255, 250, 24, 1, 255, 240})},
+     {""},
      {kDumbReply, kDumbReply}},
-    {"second subnegotiation without data", {B({255, 250, 24, 1, 255, 240, 255, 250, 24, 255, 240})}, {""},
+    {"second subnegotiation without data",
+     {B({255, 250, 24, 1, 255, 240, 255, 250, 24, 255, 240})},
+     {""},
      {kDumbReply}},
     {"other command ends subnegotiation", {B({255, 250, 24, 1, 255, 'A', 'z', 'z'})}, {"zz"}, {}},
     {"split after SB option", {B({255, 250, 24}), B({1, 255, 240})}, {"", ""}, {kDumbReply}},
@@ -171,8 +175,10 @@ TEST(NegotiationFilter, EveryOptionGetsOneReply)
     const struct {
         uint8_t request, acceptVerb, refuseVerb;
         std::vector<int> accepted;
-    } verbs[] = {{WILL, DO, DONT, {ECHO, END_OF_RECORD}}, {DO, WILL, WONT, {ECHO, TERMINAL_TYPE}},
-                 {WONT, DONT, DONT, {}}, {DONT, WONT, WONT, {}}};
+    } verbs[] = {{WILL, DO, DONT, {ECHO, END_OF_RECORD}},
+                 {DO, WILL, WONT, {ECHO, TERMINAL_TYPE}},
+                 {WONT, DONT, DONT, {}},
+                 {DONT, WONT, WONT, {}}};
     for (const auto& v : verbs) {
         for (int option = 0; option < 256; ++option) {
             TIdNegotiationFilter filter;

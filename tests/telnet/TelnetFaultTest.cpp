@@ -25,8 +25,8 @@ const char* const kTimedOut = "Socket Error # 10060\r\nConnection timed out.";
 // The component with its writer's state in view.
 class ObservedTelnet : public TIdTelnet {
 public:
-    using TIdTelnet::TIdTelnet;
     using TIdTCPConnection::WriterBusy;
+    using TIdTelnet::TIdTelnet;
 };
 
 class TelnetFault : public ::testing::Test {
@@ -147,7 +147,8 @@ TEST_F(TelnetFault, DrippedBytesGiveTheSameTextAndReplies)
 {
     telnet.OpenSession();
     ASSERT_TRUE(module.WaitForClient());
-    const std::string stream = "ab" + B({255, 253, 24}) + "c" + B({255, 255}) + "d" + B({255, 250, 24, 1, 255, 240}) + "e";
+    const std::string stream =
+        "ab" + B({255, 253, 24}) + "c" + B({255, 255}) + "d" + B({255, 250, 24, 1, 255, 240}) + "e";
     for (size_t i = 0; i < stream.size(); ++i) {
         module.Send(stream.substr(i, 1));
         ASSERT_TRUE(ProcessEventsUntil([&] { return dataEvents == int(i + 1); })) << "byte " << i;

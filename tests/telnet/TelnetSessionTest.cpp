@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EventLoop.h"
@@ -24,7 +24,6 @@ using ::testing::ThrowsMessage;
 namespace {
 
 const char* const kClosedGracefully = "Connection Closed Gracefully.";
-
 
 class TelnetSession : public ::testing::Test {
 protected:
@@ -255,7 +254,8 @@ TEST_F(TelnetSession, OpenAfterCloseStartsAFreshReader)
         telnet->OpenSession();
         ASSERT_TRUE(module.WaitForClient(round));
         module.Send("r" + std::to_string(round));
-        ASSERT_TRUE(ProcessEventsUntil([&] { return AllText().find("r" + std::to_string(round)) != std::string::npos; }));
+        ASSERT_TRUE(
+            ProcessEventsUntil([&] { return AllText().find("r" + std::to_string(round)) != std::string::npos; }));
         telnet->CloseSession();
     }
     EXPECT_EQ(AllText(), "r1r2r3");

@@ -12,10 +12,10 @@ namespace {
 
 using K = TCellKind;
 
-const std::string kCyrillicPe = "\xd0\x9f";     // П, two bytes, one cell
-const std::string kEuro = "\xe2\x82\xac";       // €, three bytes, one cell
-const std::string kHan = "\xe4\xb8\xad";        // 中, three bytes, two cells
-const std::string kEmoji = "\xf0\x9f\x98\x80";  // 😀, four bytes, two cells
+const std::string kCyrillicPe = "\xd0\x9f";    // П, two bytes, one cell
+const std::string kEuro = "\xe2\x82\xac";      // €, three bytes, one cell
+const std::string kHan = "\xe4\xb8\xad";       // 中, three bytes, two cells
+const std::string kEmoji = "\xf0\x9f\x98\x80"; // 😀, four bytes, two cells
 
 std::vector<std::string> RowTexts(const TLineStore& Store, size_t Line, int Columns)
 {
@@ -86,20 +86,29 @@ TEST(LineStore, BytesBecomeCellsWithMarksForControlAndInvalidBytes)
 {
     const CellCase kCases[] = {
         {"ascii", "a ~", {{U'a', K::Text, 1}, {U' ', K::Text, 1}, {U'~', K::Text, 1}}},
-        {"carriage return and other controls", std::string("a\r\0\x01\x1f\x7f", 6),
-         {{U'a', K::Text, 1}, {0x0D, K::Control, 1}, {0x00, K::Control, 1}, {0x01, K::Control, 1},
-          {0x1F, K::Control, 1}, {0x7F, K::Control, 1}}},
+        {"carriage return and other controls",
+         std::string("a\r\0\x01\x1f\x7f", 6),
+         {{U'a', K::Text, 1},
+          {0x0D, K::Control, 1},
+          {0x00, K::Control, 1},
+          {0x01, K::Control, 1},
+          {0x1F, K::Control, 1},
+          {0x7F, K::Control, 1}}},
         {"C1 control in UTF-8", "\xc2\x85", {{0x85, K::Control, 1}}},
-        {"two-, three- and four-byte characters", kCyrillicPe + kEuro + kHan + kEmoji,
+        {"two-, three- and four-byte characters",
+         kCyrillicPe + kEuro + kHan + kEmoji,
          {{0x41F, K::Text, 1}, {0x20AC, K::Text, 1}, {0x4E2D, K::Text, 2}, {0x1F600, K::Text, 2}}},
-        {"stray continuation and bytes that begin nothing", "\x80\xff\xfe",
+        {"stray continuation and bytes that begin nothing",
+         "\x80\xff\xfe",
          {{0x80, K::Invalid, 1}, {0xFF, K::Invalid, 1}, {0xFE, K::Invalid, 1}}},
         {"overlong slash", "\xc0\xaf", {{0xC0, K::Invalid, 1}, {0xAF, K::Invalid, 1}}},
         {"surrogate", "\xed\xa0\x80", {{0xED, K::Invalid, 1}, {0xA0, K::Invalid, 1}, {0x80, K::Invalid, 1}}},
-        {"beyond U+10FFFF", "\xf4\x90\x80\x80",
+        {"beyond U+10FFFF",
+         "\xf4\x90\x80\x80",
          {{0xF4, K::Invalid, 1}, {0x90, K::Invalid, 1}, {0x80, K::Invalid, 1}, {0x80, K::Invalid, 1}}},
         {"cut short, then a letter", "\xe2\x82z", {{0xE2, K::Invalid, 1}, {0x82, K::Invalid, 1}, {U'z', K::Text, 1}}},
-        {"cut short at the line's end", "\xf0\x9f\x98",
+        {"cut short at the line's end",
+         "\xf0\x9f\x98",
          {{0xF0, K::Invalid, 1}, {0x9F, K::Invalid, 1}, {0x98, K::Invalid, 1}}},
     };
     for (const CellCase& c : kCases) {
@@ -131,12 +140,19 @@ TEST(LineStore, LongLinesWrapByColumns)
         {"exactly one row", "abcde", 5, {"abcde"}},
         {"one cell over", "abcdef", 5, {"abcde", "f"}},
         {"marks take a cell each", "ab\r\ncd\x01", 3, {"ab\r", "\ncd", "\x01"}},
-        {"two-byte characters by cells, not bytes", "ab" + kCyrillicPe + kCyrillicPe + "cd", 3,
+        {"two-byte characters by cells, not bytes",
+         "ab" + kCyrillicPe + kCyrillicPe + "cd",
+         3,
          {"ab" + kCyrillicPe, kCyrillicPe + "cd"}},
         {"a wide character never straddles a row's end", "ab" + kHan + "c", 3, {"ab", kHan + "c"}},
         {"a wide character fills a row of two", kHan + kHan, 2, {kHan, kHan}},
         {"a wide character in a row of one still goes", kHan + "a", 1, {kHan, "a"}},
-        {"invalid bytes wrap as single cells", "a\xff\xfe" "b", 2, {"a\xff", "\xfe" "b"}},
+        {"invalid bytes wrap as single cells",
+         "a\xff\xfe"
+         "b",
+         2,
+         {"a\xff", "\xfe"
+                   "b"}},
     };
     for (const WrapCase& c : kCases) {
         SCOPED_TRACE(c.name);

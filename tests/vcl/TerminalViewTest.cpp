@@ -73,7 +73,8 @@ TEST_F(TerminalArea, BlackBackgroundWhiteMonospacedTextWithCyrillic)
 {
     EXPECT_TRUE(QFontInfo(memo.Handle()->font()).fixedPitch());
     EXPECT_EQ(QFontInfo(memo.Handle()->font()).family(), "DejaVu Sans Mono");
-    memo.Lines().Add("H\xd0\x9f\xd0\x96" "W");
+    memo.Lines().Add("H\xd0\x9f\xd0\x96"
+                     "W");
     const QImage image = Render();
 
     // Everything inside the frame that holds no character is black, down to the last pixel.
@@ -100,7 +101,9 @@ TEST_F(TerminalArea, BlackBackgroundWhiteMonospacedTextWithCyrillic)
 TEST_F(TerminalArea, ControlAndInvalidBytesShowAsMarks)
 {
     // a CR b 0x01 c 0xFF d CR
-    memo.Lines().Add("a\rb\x01" "c\xff" "d\r");
+    memo.Lines().Add("a\rb\x01"
+                     "c\xff"
+                     "d\r");
     const QImage image = Render();
     const auto cell = [&](int Column) { return View().CellRect(Column, 0); };
     for (const int column : {1, 3, 7}) {
@@ -122,7 +125,9 @@ TEST_F(TerminalArea, ControlAndInvalidBytesShowAsMarks)
     // The letters around the marks keep their cells.
     for (const int column : {0, 2, 4, 6}) EXPECT_LT(InkOf(image, cell(column)).lit, 0.5) << column;
     EXPECT_EQ(InkOf(image, cell(8)).brightest, 0) << "nothing after the last byte";
-    EXPECT_EQ(memo.Lines()[0], "a\rb\x01" "c\xff" "d\r");
+    EXPECT_EQ(memo.Lines()[0], "a\rb\x01"
+                               "c\xff"
+                               "d\r");
 }
 
 TEST_F(TerminalArea, FollowsTheLastLineWithoutScrollBars)
@@ -176,7 +181,7 @@ TEST_F(TerminalArea, TypingGoesOnAtTheEnd)
     Press(memo.Handle(), Qt::Key_Q, "q");
     Press(memo.Handle(), Qt::Key_Left);
     Press(memo.Handle(), Qt::Key_unknown, "\xd0\x96"); // a Cyrillic letter from the keyboard layout
-    Press(memo.Handle(), Qt::Key_Backspace, "\b"); // takes the whole two-byte letter off
+    Press(memo.Handle(), Qt::Key_Backspace, "\b");     // takes the whole two-byte letter off
     Press(memo.Handle(), Qt::Key_B, "b");
     Press(memo.Handle(), Qt::Key_Return, "\r");
     Press(memo.Handle(), Qt::Key_C, "c");

@@ -48,7 +48,8 @@ TEST(TextConversion, ValidUtf8ShowsAsItsCharactersAndEveryOtherByteAsAPrivateUse
 
 TEST(TextConversion, TypedCharactersBecomeTheirUtf8)
 {
-    EXPECT_EQ(FromQString(QString::fromUtf8("Caf\xc3\xa9 \xd0\x9f \xf0\x9f\x93\xb6")), "Caf\xc3\xa9 \xd0\x9f \xf0\x9f\x93\xb6");
+    EXPECT_EQ(FromQString(QString::fromUtf8("Caf\xc3\xa9 \xd0\x9f \xf0\x9f\x93\xb6")),
+              "Caf\xc3\xa9 \xd0\x9f \xf0\x9f\x93\xb6");
     // A lone surrogate has no bytes of its own: it goes out as the replacement character.
     EXPECT_EQ(FromQString(QString(QChar(char16_t(0xD800)))), "\xef\xbf\xbd");
 }

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 // Functions called from Lua must not keep C++ objects with destructors alive
 // across a Lua call that can raise an error: Lua 5.1 unwinds with longjmp.
@@ -160,12 +160,8 @@ int LuaConsole::openLibraries(lua_State* L)
         {nullptr, nullptr},
     };
     static const luaL_Reg sta[] = {
-        {"config", luaStaConfig},
-        {"getconfig", luaStaGetconfig},
-        {"getip", luaStaGetip},
-        {"status", luaStaStatus},
-        {"getap", luaStaGetap},
-        {nullptr, nullptr},
+        {"config", luaStaConfig}, {"getconfig", luaStaGetconfig}, {"getip", luaStaGetip},
+        {"status", luaStaStatus}, {"getap", luaStaGetap},         {nullptr, nullptr},
     };
     static const luaL_Reg ap[] = {
         {"config", luaApConfig},
@@ -174,11 +170,8 @@ int LuaConsole::openLibraries(lua_State* L)
         {nullptr, nullptr},
     };
     static const luaL_Reg node[] = {
-        {"heap", luaNodeHeap},
-        {"chipid", luaNodeChipid},
-        {"flashid", luaNodeFlashid},
-        {"restart", luaNodeRestart},
-        {nullptr, nullptr},
+        {"heap", luaNodeHeap},       {"chipid", luaNodeChipid}, {"flashid", luaNodeFlashid},
+        {"restart", luaNodeRestart}, {nullptr, nullptr},
     };
     static const luaL_Reg file[] = {
         {"list", luaFileList},
@@ -387,8 +380,7 @@ void LuaConsole::reportError()
         message = buf;
         break;
     }
-    default:
-        message = "(error object is not a string)";
+    default: message = "(error object is not a string)";
     }
     lua_pop(L, 1);
     if (log_)

@@ -41,14 +41,15 @@ std::string parseAddress(std::string_view value, const std::string& where)
 }
 
 // A key that names one of two behaviours.
-bool parseChoice(std::string_view value, std::string_view whenTrue, std::string_view whenFalse, const std::string& where)
+bool parseChoice(std::string_view value, std::string_view whenTrue, std::string_view whenFalse,
+                 const std::string& where)
 {
     if (value == whenTrue)
         return true;
     if (value == whenFalse)
         return false;
-    throw ModuleConfig::Error(where + ": expected " + std::string(whenTrue) + " or " + std::string(whenFalse) + ", got '"
-                              + std::string(value) + "'");
+    throw ModuleConfig::Error(where + ": expected " + std::string(whenTrue) + " or " + std::string(whenFalse)
+                              + ", got '" + std::string(value) + "'");
 }
 
 std::string parseBssid(std::string_view value, const std::string& where)
@@ -141,8 +142,7 @@ ModuleConfig ModuleConfig::parse(std::string_view text)
         const std::string keyWhere = where + " (" + std::string(key) + ")";
 
         switch (section) {
-        case Section::None:
-            throw Error(where + ": key outside of a section");
+        case Section::None: throw Error(where + ": key outside of a section");
         case Section::Module:
             if (key == "chipid")
                 config.chipId = parseInt<std::uint32_t>(value, 0, 0xffffffffLL, keyWhere);

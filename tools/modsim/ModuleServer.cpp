@@ -42,7 +42,8 @@ std::string telnetCommandName(unsigned char command)
 
 ModuleServer::ModuleServer(Options options, ModuleConfig config, EventLog& log)
     : options_(std::move(options)), log_(log), module_(std::move(config)),
-      console_(module_, [this](std::string_view text) { enqueueOutput(text); }, &log, options_.now)
+      console_(
+          module_, [this](std::string_view text) { enqueueOutput(text); }, &log, options_.now)
 {
     std::array<int, 2> pipeFds{};
     if (::pipe2(pipeFds.data(), O_NONBLOCK | O_CLOEXEC) != 0)
@@ -78,7 +79,8 @@ void ModuleServer::openListener()
         throw socketError("getsockname");
     // After a restart the module comes back on the same port, even if 0 was asked for. Only the
     // first opening changes it: port() may be read from another thread once the server runs.
-    if (options_.port != ntohs(sa.sin_port)) options_.port = ntohs(sa.sin_port);
+    if (options_.port != ntohs(sa.sin_port))
+        options_.port = ntohs(sa.sin_port);
     listener_ = std::move(fd);
 }
 
@@ -289,8 +291,7 @@ void ModuleServer::handleTelnet(const TelnetFilter::Event& event)
             enqueueOutput(line + "\r\n");
         }
         break;
-    default:
-        break; // WONT and DONT need no answer from a side that offers nothing else
+    default: break; // WONT and DONT need no answer from a side that offers nothing else
     }
 }
 

@@ -95,7 +95,8 @@ int CreateBeside(const std::string& Path, std::string& Name)
 // when the file has other names, which a rename would leave with the old text.
 bool TakeOver(int fd, const std::string& path)
 {
-    struct stat old {}, made {};
+    struct stat old {
+    }, made{};
     if (::stat(path.c_str(), &old) != 0 || ::fstat(fd, &made) != 0 || old.st_nlink > 1) return false;
     if ((old.st_uid != made.st_uid || old.st_gid != made.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
         return false;
@@ -144,8 +145,7 @@ public:
         if (::stat(path->c_str(), &st) != 0)
             return errno == ENOENT ? std::optional(Target{*path, false}) : std::nullopt;
         // Without any write permission a file is read-only, also for root.
-        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(path->c_str(), W_OK) != 0)
-            return std::nullopt;
+        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(path->c_str(), W_OK) != 0) return std::nullopt;
         return Target{std::move(*path), true};
     }
 
@@ -154,8 +154,8 @@ public:
         std::string temp;
         Descriptor fd(CreateBeside(File.Path, temp));
         if (fd.Get() < 0) return false;
-        bool ok = (!File.Exists || TakeOver(fd.Get(), File.Path)) && WriteAllAt(fd.Get(), Text) &&
-                  ::fsync(fd.Get()) == 0;
+        bool ok =
+            (!File.Exists || TakeOver(fd.Get(), File.Path)) && WriteAllAt(fd.Get(), Text) && ::fsync(fd.Get()) == 0;
         ok = fd.Close() && ok;
         ok = ok && ::rename(temp.c_str(), File.Path.c_str()) == 0;
         if (!ok) {
@@ -179,8 +179,8 @@ public:
                 return false;
             }
         }
-        const bool ok = WriteAllAt(fd.Get(), Text) && ::ftruncate(fd.Get(), off_t(Text.size())) == 0 &&
-                        ::fsync(fd.Get()) == 0;
+        const bool ok =
+            WriteAllAt(fd.Get(), Text) && ::ftruncate(fd.Get(), off_t(Text.size())) == 0 && ::fsync(fd.Get()) == 0;
         return fd.Close() && ok;
     }
 };

@@ -143,8 +143,7 @@ quint32 TTerminalView::GlyphFor(char32_t Code)
     if (rawFont_.isValid() && rawFont_.supportsCharacter(uint(Code))) {
         const QString text = QString::fromUcs4(&Code, 1);
         int count = 1;
-        if (!rawFont_.glyphIndexesForChars(text.constData(), int(text.size()), &glyph, &count) || count != 1)
-            glyph = 0;
+        if (!rawFont_.glyphIndexesForChars(text.constData(), int(text.size()), &glyph, &count) || count != 1) glyph = 0;
     }
     glyphs_.insert(Code, glyph);
     return glyph;

@@ -3,9 +3,9 @@
 // line, one monospaced cell per character, control bytes and invalid bytes as marks drawn here (no
 // font has a glyph for every control byte). It has no scroll bars. All methods: main thread.
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHash>
-#include <QElapsedTimer>
 #include <QRawFont>
 #include <QTimer>
 
