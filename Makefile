@@ -7,12 +7,18 @@ FUZZ_SECONDS ?= 60
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins \
             libgtest-dev libgmock-dev libbenchmark-dev liblua5.1-0-dev libtelnet-dev \
             fonts-dejavu-core socat inetutils-telnetd procserv ccache \
+            desktop-file-utils appstream man-db libxml2-utils binutils \
+            clang-format clang-tidy \
             g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb
+# What `make package` needs beyond that: dpkg-shlibdeps for the dependencies, lintian to check.
+PACKAGE_PACKAGES := dpkg-dev lintian
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The flood benchmark sets the window against PuTTY under Xvfb and presses keys there.
+BENCH_PACKAGES := putty xvfb xdotool
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-fuzz build test test-one quick run demo bench fuzz clean windows test-windows
+.PHONY: deps deps-fuzz deps-bench deps-package build program test test-one tsa quick lint format run package demo bench fuzz clean windows test-windows
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -28,12 +34,20 @@ deps:
 deps-fuzz:
 	$(call install_missing,$(FUZZ_PACKAGES))
 
+deps-bench:
+	$(call install_missing,$(BENCH_PACKAGES))
+
+deps-package:
+	$(call install_missing,$(PACKAGE_PACKAGES))
+
 build: deps
 	@[ -f build/$(PRESET)/build.ninja ] || cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-# Every test, once plainly and once under each sanitizer, then the Windows build under wine.
-test: deps
+# The lint step and the locking rules check first, then every test, once plainly and once under
+# each sanitizer, then the Windows build under wine.
+test: deps lint
+	$(MAKE) --no-print-directory tsa
 	$(MAKE) --no-print-directory PRESET=debug test-one
 	$(MAKE) --no-print-directory PRESET=asan test-one
 	$(MAKE) --no-print-directory PRESET=tsan test-one
@@ -41,6 +55,12 @@ test: deps
 
 test-one: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# Clang's thread-safety analysis over the whole tree: a build that fails on any locking rule
+# broken (GUARDED_BY, REQUIRES, EXCLUDES). Nothing is run.
+tsa: deps deps-fuzz
+	@[ -f build/tsa/build.ninja ] || cmake --preset tsa
+	cmake --build --preset tsa -j $(JOBS)
 
 # The plain run alone, for a quick check while working.
 quick:
@@ -65,23 +85,53 @@ test-windows: deps
 	$(WINE_ENV) wineboot --init >/dev/null 2>&1
 	$(WINE_ENV) xvfb-run -a ctest --preset windows -j 2; rc=$$?; $(WINE_ENV) wineserver -k; exit $$rc
 
-run: build
-	./build/$(PRESET)/app/kelvara
+# Our own sources: the style check covers them all; clang-tidy reads the compile commands of the
+# debug tree (configured here if need be, not built) and the nearest .clang-tidy, tests' lighter.
+LINT_DIRS    := app telnet platform tools tests bench
+LINT_SOURCES := find $(LINT_DIRS) -name '*.cpp' -o -name '*.h'
+TIDY_FILES   := '^$(CURDIR)/(app|telnet|platform|tools|tests)/.*\.cpp$$'
+
+lint: deps
+	@$(LINT_SOURCES) | sort | xargs -P $(JOBS) -n 8 clang-format --dry-run -Werror
+	@[ -f build/debug/build.ninja ] || cmake --preset debug
+	run-clang-tidy -p build/debug -j $(JOBS) -quiet $(TIDY_FILES)
+
+# Rewrites our own sources in the house style.
+format:
+	$(LINT_SOURCES) | xargs clang-format -i
+
+# The optimised program and what installs with it, from the release tree but without building
+# that tree's tests and benchmarks: a user's first `make run` should not wait for them.
+program: deps
+	@[ -f build/release/build.ninja ] || cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target kelvara modsim kv_dist
+
+run: program
+	./build/release/app/kelvara
+
+# A Debian package (build/release/package/kelvara_*.deb) of what `cmake --install` installs,
+# into /usr, checked by lintian.
+package: program deps-package
+	cpack --config build/release/CPackConfig.cmake
+	lintian --info build/release/package/kelvara_*.deb
 
 # The window against the module simulator, from a working directory of its own whose
 # kelvara.ini points at the simulator. The simulator stops when the window closes.
 demo: build
 	@mkdir -p demo
 	@printf '[Edits]\r\nEdit1=127.0.0.1\r\nEdit2=2323\r\n[AccessPoint]\r\nPassword=123456789012\r\n' > demo/kelvara.ini
-	@./build/$(PRESET)/tools/modsim/modsim --port 2323 --negotiate --log demo/modsim.log & sim=$$!; \
+	@./build/$(PRESET)/tools/modsim/kelvara-modsim --port 2323 --negotiate --log demo/modsim.log & sim=$$!; \
 	  trap 'kill $$sim 2>/dev/null' EXIT INT TERM; \
 	  cd demo && ../build/$(PRESET)/app/kelvara
 
-bench: deps
+bench: deps deps-bench
 	$(MAKE) --no-print-directory PRESET=release build
 	./build/release/bench/kelvara_bench
 	bench/startup.sh build/release/bench
 	QT_QPA_PLATFORM=offscreen ./build/release/bench/memo_bench
+	QT_QPA_PLATFORM=offscreen ./build/release/bench/memo_bench --lines 2000000
+	QT_QPA_PLATFORM=offscreen ./build/release/bench/flood_bench
+	QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" ./build/release/bench/flood_bench --no-putty
 
 fuzz: deps deps-fuzz
 	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz

@@ -17,15 +17,18 @@ constexpr const char* kDefaultPort = "23";
 constexpr uint32_t kPauseMs = 1500;
 constexpr const char* kModeText = "wifi.setmode(wifi.STATIONAP)";
 
-constexpr const char* kGetIP = "print(wifi.sta.getip())";
-constexpr const char* kHeap = "print(node.heap())";
-constexpr const char* kFileList = "for n,s in pairs(file.list()) do print(n..\" size: \"..s) end";
-constexpr const char* kListIP =
+// The query texts, named after what they ask of the module. Each goes out exactly as it stands:
+// the blank that begins ChipID and FlashID is part of the texts the tool has always sent, and
+// Lua skips it, so it stays rather than make these two bytes on the wire differ.
+constexpr const char* kPrintStationAddress = "print(wifi.sta.getip())";
+constexpr const char* kPrintHeap = "print(node.heap())";
+constexpr const char* kPrintFileList = "for n,s in pairs(file.list()) do print(n..\" size: \"..s) end";
+constexpr const char* kScanAccessPoints =
     "function listap(t) for k,v in pairs(t) do  print(k..\" : \"..v) end end  wifi.sta.getap(listap) ";
-constexpr const char* kRestart = "node.restart()";
-constexpr const char* kFormat = "file.format()";
-constexpr const char* kChipID = " print(node.chipid())";
-constexpr const char* kFlashID = " print(node.flashid())";
+constexpr const char* kRestartModule = "node.restart()";
+constexpr const char* kFormatFileStore = "file.format()";
+constexpr const char* kPrintChipId = " print(node.chipid())";
+constexpr const char* kPrintFlashId = " print(node.flashid())";
 
 AnsiString Quoted(const AnsiString& Text) { return "\"" + EscapeLuaString(Text) + "\""; }
 
@@ -91,6 +94,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     Load(Form1Description());
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is the TTnDataAvail event's
 void TForm1::IdTelnet1DataAvailable(AnsiString Buffer)
 {
     Memo1->Lines().Add(StringReplaceAll(TrimRight(Buffer), "\n", ""));
@@ -131,10 +135,10 @@ void TForm1::FormClose(TComponent*, TCloseAction&)
     SettingsIni.WriteString(kSection, "Edit2", Edit2->Text());
 }
 
-void TForm1::Button2Click(TComponent*) { IdTelnet1->SendText(kGetIP); }
-void TForm1::Button3Click(TComponent*) { IdTelnet1->SendText(kHeap); }
-void TForm1::Button4Click(TComponent*) { IdTelnet1->SendText(kFileList); }
-void TForm1::Button5Click(TComponent*) { IdTelnet1->SendText(kListIP); }
+void TForm1::Button2Click(TComponent*) { IdTelnet1->SendText(kPrintStationAddress); }
+void TForm1::Button3Click(TComponent*) { IdTelnet1->SendText(kPrintHeap); }
+void TForm1::Button4Click(TComponent*) { IdTelnet1->SendText(kPrintFileList); }
+void TForm1::Button5Click(TComponent*) { IdTelnet1->SendText(kScanAccessPoints); }
 
 void TForm1::Button6Click(TComponent*)
 {
@@ -169,7 +173,7 @@ void TForm1::IdTelnet1Connect()
 
 void TForm1::IdTelnet1Disconnect() { StatusBar1->Panels().Items(0).SetText("Disconnect"); }
 
-void TForm1::Button8Click(TComponent*) { IdTelnet1->SendText(kRestart); }
-void TForm1::Button9Click(TComponent*) { IdTelnet1->SendText(kFormat); }
-void TForm1::Button10Click(TComponent*) { IdTelnet1->SendText(kChipID); }
-void TForm1::Button11Click(TComponent*) { IdTelnet1->SendText(kFlashID); }
+void TForm1::Button8Click(TComponent*) { IdTelnet1->SendText(kRestartModule); }
+void TForm1::Button9Click(TComponent*) { IdTelnet1->SendText(kFormatFileStore); }
+void TForm1::Button10Click(TComponent*) { IdTelnet1->SendText(kPrintChipId); }
+void TForm1::Button11Click(TComponent*) { IdTelnet1->SendText(kPrintFlashId); }

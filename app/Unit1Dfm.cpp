@@ -37,6 +37,7 @@ const TFormDescription& Form1Description()
         .Font = TFont{.Name = "MS Sans Serif", .Height = -11, .Bold = false, .Color = clWindowText},
         .OnCreate = "FormCreate",
         .OnClose = "FormClose",
+        // clang-format off
         .Controls = {
             {.Name = "Label1", .Kind = K::Label, .Left = 112, .Top = 12, .Width = 19, .Height = 16, .Caption = "IP:",
              .Font = kLabelFont},
@@ -92,6 +93,7 @@ const TFormDescription& Form1Description()
             {.Name = "StatusBar1", .Kind = K::StatusBar, .Left = 0, .Top = 319, .Width = 648, .Height = 21,
              .Align = alBottom, .PanelWidths = {50}},
         },
+        // clang-format on
     };
     return description;
 }

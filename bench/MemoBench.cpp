@@ -17,10 +17,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,7 +31,8 @@
 
 namespace {
 
-constexpr double kGoal = 1.5;
+constexpr double kGoal = 1.2;
+constexpr double kBytesGoal = 2.0; // resident bytes per kept byte
 constexpr int kLineLength = 80;
 constexpr int kChunk = 1000;
 
@@ -203,12 +204,16 @@ int main(int argc, char** argv)
         std::printf(" %.0f", sum(chunkSeconds.begin() + t * tenth, chunkSeconds.begin() + (t + 1) * tenth) /
                                  (tenth * kChunk) * 1e6);
     std::printf("\n");
-    std::printf("last/first ratio     %6.2f  (goal <= %.1f)  %s   (best chunks: %.2f)\n", ratio, kGoal,
-                ratio <= kGoal ? "PASS" : "FAIL", lastBest / firstBest);
-    std::printf("CPU time first/last  %.3f s / %.3f s, ratio %.2f\n", firstCpu, lastCpu, lastCpu / firstCpu);
+    // The goal is judged on CPU time, the cost itself; wall time also holds the machine's other load.
+    const double cpuRatio = lastCpu / firstCpu;
+    std::printf("last/first wall      %6.2f  (best chunks: %.2f)\n", ratio, lastBest / firstBest);
+    std::printf("CPU time first/last  %.3f s / %.3f s, ratio %.2f  (goal <= %.1f)  %s\n", firstCpu, lastCpu, cpuRatio,
+                kGoal, cpuRatio <= kGoal ? "PASS" : "FAIL");
     std::printf("bytes kept           %.0f (text only)\n", keptBytes);
-    std::printf("resident growth      %.1f MiB, %.2f bytes per kept byte\n", (residentAfter - residentBefore) / 1048576.0,
-                (residentAfter - residentBefore) / keptBytes);
+    const double residentPerByte = (residentAfter - residentBefore) / keptBytes;
+    std::printf("resident growth      %.1f MiB, %.2f bytes per kept byte (goal <= %.1f)  %s\n",
+                (residentAfter - residentBefore) / 1048576.0, residentPerByte, kBytesGoal,
+                residentPerByte <= kBytesGoal ? "PASS" : "FAIL");
     std::printf("heap growth          %.1f MiB, %.2f bytes per kept byte\n", (heapAfter - heapBefore) / 1048576.0,
                 (heapAfter - heapBefore) / keptBytes);
     return 0;

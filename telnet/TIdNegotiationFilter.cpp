@@ -1,7 +1,11 @@
 #include "TIdNegotiationFilter.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
+#include <limits>
+
+#include "TelnetBytes.h"
 
 namespace {
 
@@ -68,6 +72,12 @@ constexpr uint8_t RequestVerb(TNegotiationState State)
     }
 }
 
+// The count now outlives a block; a peer that never ends its subnegotiation must not overflow it.
+int CountUp(int Count, std::ptrdiff_t More)
+{
+    return More >= std::numeric_limits<int>::max() - Count ? std::numeric_limits<int>::max() : Count + int(More);
+}
+
 void Answer(uint8_t Request, uint8_t Option, TIdNegotiationPeer& Peer)
 {
     const Reply& reply = kReplies[Request - WILL][Option];
@@ -88,16 +98,23 @@ void TIdNegotiationFilter::AnswerTerminalType(int Count, std::optional<uint8_t> 
     Peer.SendAndClear(reply);
 }
 
+void TIdNegotiationFilter::Keep(TNegotiationState State, int Count, std::optional<uint8_t> LastData)
+{
+    NegotiationState = State;
+    SubnegotiationCount = Count;
+    SubnegotiationLastData = LastData;
+}
+
 AnsiString TIdNegotiationFilter::ProcessIncoming(std::string_view Block, TIdNegotiationPeer& Peer)
 {
     AnsiString text;
     text.reserve(Block.size());
-    int count = 0;
-    std::optional<uint8_t> lastData;
 
-    // Kept in a register while the loop runs; written back before every call out, so that an
+    // Kept in registers while the loop runs; written back before every call out, so that an
     // exception from the peer leaves the state where the triggering byte found it.
     TNegotiationState state = NegotiationState;
+    int count = SubnegotiationCount;
+    std::optional<uint8_t> lastData = SubnegotiationLastData;
     const char* p = Block.data();
     const char* const end = p + Block.size();
     while (p != end) {
@@ -120,7 +137,10 @@ AnsiString TIdNegotiationFilter::ProcessIncoming(std::string_view Block, TIdNego
         case nsCommand: // IAC has arrived: this byte is the command
             ++p;
             switch (byte) {
-            case IAC: text.push_back(char(IAC)); state = nsData; break;
+            case IAC:
+                text.push_back(char(IAC));
+                state = nsData;
+                break;
             case SB: state = nsSubOption; break;
             case WILL: state = nsWill; break;
             case WONT: state = nsWont; break;
@@ -133,7 +153,7 @@ AnsiString TIdNegotiationFilter::ProcessIncoming(std::string_view Block, TIdNego
         case nsDo:
         case nsWont:
         case nsDont: // this byte is the option: answer it now
-            NegotiationState = state;
+            Keep(state, count, lastData);
             Answer(RequestVerb(state), byte, Peer);
             ++p;
             state = nsData;
@@ -144,6 +164,7 @@ AnsiString TIdNegotiationFilter::ProcessIncoming(std::string_view Block, TIdNego
                 state = nsSubSkip;
             } else {
                 count = 0;
+                lastData.reset();
                 state = nsSubData;
             }
             break;
@@ -155,7 +176,7 @@ AnsiString TIdNegotiationFilter::ProcessIncoming(std::string_view Block, TIdNego
             const auto* iac = static_cast<const char*>(std::memchr(p, IAC, size_t(end - p)));
             const char* runEnd = iac != nullptr ? iac : end;
             if (runEnd != p) {
-                count += int(runEnd - p);
+                count = CountUp(count, runEnd - p);
                 lastData = static_cast<uint8_t>(runEnd[-1]);
             }
             p = runEnd;
@@ -168,17 +189,17 @@ AnsiString TIdNegotiationFilter::ProcessIncoming(std::string_view Block, TIdNego
         case nsSubCommand: // IAC inside subnegotiation data: SE or SB ends it, IAC is a data byte
             switch (byte) {
             case SE:
-                NegotiationState = state;
+                Keep(state, count, lastData);
                 AnswerTerminalType(count, lastData, Peer);
                 state = nsData;
                 break;
             case SB:
-                NegotiationState = state;
+                Keep(state, count, lastData);
                 AnswerTerminalType(count, lastData, Peer);
                 state = nsSubOption;
                 break;
             case IAC:
-                ++count;
+                count = CountUp(count, 1);
                 lastData = IAC;
                 state = nsSubData;
                 break;
@@ -188,6 +209,6 @@ AnsiString TIdNegotiationFilter::ProcessIncoming(std::string_view Block, TIdNego
             break;
         }
     }
-    NegotiationState = state;
+    Keep(state, count, lastData);
     return text;
 }

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "IdTelnetTypes.h"
+#include "AnsiString.h"
+#include "IdTelnetEvents.h"
+#include "TNegotiationState.h"
 
 class TIdNegotiationPeer {
 public:
@@ -25,7 +27,7 @@ class TIdNegotiationFilter {
 public:
     // Receive thread. Returns the bytes of Block that belong to no command sequence, each doubled
     // IAC as one byte 255. Replies are written to Peer as soon as the byte that completes their
-    // request is read. An unfinished sequence stays in NegotiationState for the next block. An
+    // request is read. An unfinished sequence stays in the state below for the next block. An
     // exception from Peer leaves at once and the state stays where the triggering byte found it.
     AnsiString ProcessIncoming(std::string_view Block, TIdNegotiationPeer& Peer);
 
@@ -34,4 +36,11 @@ public:
     static void AnswerTerminalType(int Count, std::optional<uint8_t> LastData, TIdNegotiationPeer& Peer);
 
     TNegotiationState NegotiationState = nsData;
+    // The current subnegotiation's data count and last data byte. They live from one block to the
+    // next like NegotiationState, so a request is answered the same wherever TCP cut the stream.
+    int SubnegotiationCount = 0;
+    std::optional<uint8_t> SubnegotiationLastData;
+
+private:
+    void Keep(TNegotiationState State, int Count, std::optional<uint8_t> LastData);
 };

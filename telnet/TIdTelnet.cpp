@@ -1,14 +1,13 @@
 #include "TIdTelnet.h"
 
+#include "MainThread.h"
 #include "TIdTelnetReadThread.h"
 
-TIdTelnet::TIdTelnet(TComponent* AOwner) : TIdTCPClient(AOwner)
-{
-    Port = 23;
-}
+TIdTelnet::TIdTelnet(TComponent* AOwner) : TIdTCPClient(AOwner) { Port = 23; }
 
 TIdTelnet::~TIdTelnet()
 {
+    AssertMainThread();
     if (auto thread = ReadThread.lock()) {
         thread->Terminate();
         thread->RefuseHandOffs();
@@ -27,6 +26,7 @@ void TIdTelnet::FinishReadThread()
 
 void TIdTelnet::OpenSession()
 {
+    AssertMainThread();
     try {
         // A new session's socket must not exist while the last session's thread still reads.
         if (!Connected()) FinishReadThread();
@@ -40,23 +40,19 @@ void TIdTelnet::OpenSession()
 
 void TIdTelnet::CloseSession()
 {
+    AssertMainThread();
     if (auto thread = ReadThread.lock()) thread->Terminate();
     TIdTCPConnection::Disconnect();
     if (OnDisconnect) OnDisconnect();
 }
 
-bool TIdTelnet::IsOpen()
-{
-    return Connected();
-}
+bool TIdTelnet::IsOpen() { return Connected(); }
 
-AnsiString TIdTelnet::ProcessIncoming(std::string_view Block)
-{
-    return filter_.ProcessIncoming(Block, *this);
-}
+AnsiString TIdTelnet::ProcessIncoming(std::string_view Block) { return filter_.ProcessIncoming(Block, *this); }
 
 void TIdTelnet::DeliverData()
 {
+    AssertMainThread();
     if (!OnDataAvailable) throw EIdTelnetServerOnDataAvailableIsNil();
     const auto thread = ReadThread.lock();
     OnDataAvailable(thread ? thread->ReceivedText : AnsiString());

@@ -5,7 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "IdTelnetTypes.h"
+#include "IdTelnetEvents.h"
+#include "IdTelnetExceptions.h"
 #include "TIdNegotiationFilter.h"
 #include "TIdTCPClient.h"
 

@@ -3,9 +3,9 @@
 // carrying its message text exactly.
 
 #include <exception>
-#include <string>
+#include <utility>
 
-using AnsiString = std::string;
+#include "AnsiString.h"
 
 class Exception : public std::exception {
 public:

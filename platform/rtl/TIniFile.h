@@ -9,8 +9,6 @@ public:
     // Any thread. Records the name only; the file is not touched.
     explicit TIniFile(AnsiString FileName) : FileName_(std::move(FileName)) {}
 
-    const AnsiString& FileName() const { return FileName_; }
-
     // Main thread. The stored text, at most 2047 bytes, or Default when file, section or key is
     // missing or unreadable. Never raises.
     AnsiString ReadString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Default) const;

@@ -3,12 +3,12 @@
 // synchronous hand-off to the main thread that runs on the main thread's event loop.
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 
+#include "CondVar.h"
 #include "Exception.h"
+#include "Mutex.h"
 
 class QObject;
 
@@ -21,6 +21,7 @@ public:
 
     // Main thread. Starts Execute on a new thread. The thread holds a reference to itself until
     // Execute has returned and then drops it: whoever else wants to reach it keeps a weak_ptr.
+    // Raises EThread "Thread creation error: <reason>" when the system cannot make the thread.
     void Start();
 
     // Any thread. Sets the stop flag and returns at once.
@@ -30,23 +31,24 @@ public:
 
     // Main thread. Waits until Execute has returned. Hand-offs this thread asks for meanwhile are
     // run here, so a thread blocked in Synchronize still gets to its end.
-    void WaitFor();
+    void WaitFor() EXCLUDES(mutex_);
 
     // Main thread. Makes the pending hand-off and every later one fail at once with EThread
     // instead of running: used when the state the routines would touch is going away.
-    void RefuseHandOffs();
+    void RefuseHandOffs() EXCLUDES(mutex_);
 
     // Own thread only. Runs Method on the main thread and blocks until it has run; routines run
     // one at a time, in the order asked. An exception from Method is raised again here. Called on
     // the main thread, Method runs directly. Fails at once with EThread when there is no main
-    // event loop to run it (no application object, or it is shutting down).
-    void Synchronize(const std::function<void()>& Method);
+    // event loop to run it (no application object, or its message loop has ended).
+    void Synchronize(const std::function<void()>& Method) EXCLUDES(mutex_);
 
     // Any thread: whether the calling thread is the application's main thread.
     static bool IsMainThread();
 
-    // Main thread, once its message loop has ended: every hand-off still waiting to run fails at
-    // once with EThread instead of waiting for a loop that will not come back.
+    // Main thread, once its message loop has ended: every hand-off still waiting to run, and
+    // every one a thread started before asks for later, fails at once with EThread instead of
+    // waiting for a loop that will not come back.
     static void CancelPendingHandOffs();
 
 protected:
@@ -54,17 +56,23 @@ protected:
     virtual void Execute() = 0;
     // Any thread: the name the system shows for the thread (at most 15 characters).
     virtual const char* ThreadName() const { return "worker"; }
+    // Main thread, from Start: runs Body on a new system thread. Raises std::system_error when
+    // the system cannot make one.
+    virtual void Launch(std::function<void()> Body);
 
 private:
     struct HandOff;
-    void RunHandOff(const std::shared_ptr<HandOff>& Request);
+    void RunHandOff(const std::shared_ptr<HandOff>& Request) EXCLUDES(mutex_);
+    void CancelHandOff(const std::shared_ptr<HandOff>& Request) EXCLUDES(mutex_);
+    void Finish() EXCLUDES(mutex_);
 
     std::atomic<bool> terminated_{false};
     // Where hand-offs are posted; set by Start on the main thread, owned by the application object.
     QObject* receiver_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool finished_ = false;
-    bool refused_ = false;
-    std::shared_ptr<HandOff> pending_;
+    // Guards the thread's end and its hand-off, the state of each HandOff included.
+    Mutex mutex_;
+    CondVar changed_;
+    bool finished_ GUARDED_BY(mutex_) = false;
+    bool refused_ GUARDED_BY(mutex_) = false;
+    std::shared_ptr<HandOff> pending_ GUARDED_BY(mutex_);
 };

@@ -3,7 +3,4 @@
 #include <chrono>
 #include <thread>
 
-void Sleep(uint32_t Milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds));
-}
+void Sleep(uint32_t Milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); }

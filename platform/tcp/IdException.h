@@ -1,6 +1,8 @@
 #pragma once
 // Exceptions of the network components, with their message texts.
 
+#include <string>
+
 #include "Exception.h"
 
 class EIdException : public Exception {
@@ -21,7 +23,10 @@ public:
 // "Socket Error # <code>\r\n<text>", codes as Windows Sockets numbers them.
 class EIdSocketError : public EIdException {
 public:
-    EIdSocketError(int Code, const AnsiString& Text);
+    EIdSocketError(int Code, const AnsiString& Text)
+        : EIdException("Socket Error # " + std::to_string(Code) + "\r\n" + Text), LastError(Code)
+    {
+    }
     int LastError;
 };
 

@@ -3,10 +3,12 @@
 // inside a call on it: a close marks the handle closed, wakes a blocked reader and writer at once,
 // and the last call to leave releases the descriptor.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <condition_variable>
-#include <mutex>
+
+#include "CondVar.h"
+#include "Mutex.h"
 
 class TIdSocketHandle {
 public:
@@ -21,9 +23,8 @@ public:
     // EIdCouldNotBindSocket or EIdSocketError.
     void Bind();
     // Main thread. Connects to Address (network byte order) and Port, blocking for at most
-    // TimeoutMs; raises EIdSocketError. Afterwards a send that makes no progress for
-    // SendTimeoutMs fails with error 10060.
-    void Connect(uint32_t Address, uint16_t Port, int TimeoutMs, int SendTimeoutMs);
+    // TimeoutMs; raises EIdSocketError.
+    void Connect(uint32_t Address, uint16_t Port, int TimeoutMs);
 
     // Any thread. Whether the socket is open (allocated and not closed).
     bool HandleAllocated() const;
@@ -38,18 +39,23 @@ public:
     // Reading thread. One read of at most Size bytes; 0 means the peer has closed. Raises
     // EIdSocketError; returns 0 when the socket has been closed.
     size_t Recv(char* Buffer, size_t Size);
-    // Writing thread. One blocking send; returns the bytes accepted. Raises EIdSocketError.
-    size_t Send(const char* Buffer, size_t Size);
+    // Writing thread. One send, blocking until the socket takes some bytes; returns how many it
+    // took. Raises EIdSocketError: 10060 when nothing could be sent by Deadline, 10058 when the
+    // socket was closed by this side, 10054 when the connection is broken (a reset by the peer).
+    size_t Send(const char* Buffer, size_t Size, std::chrono::steady_clock::time_point Deadline);
 
 private:
     class Use;
-    int Acquire();
-    void Release();
+    int Acquire() EXCLUDES(mutex_);
+    void Release() EXCLUDES(mutex_);
+    bool Closing() const EXCLUDES(mutex_);
+    // With mutex_ held: until every call inside the descriptor has left.
+    void WaitUntilUnused() REQUIRES(mutex_);
 
-    mutable std::mutex mutex_;
-    std::condition_variable released_; // the last call inside the descriptor has left
-    int fd_ = -1;
-    int wake_ = -1; // eventfd: readable once the socket is closed
-    int users_ = 0;
-    bool closing_ = false;
+    mutable Mutex mutex_;
+    CondVar released_; // the last call inside the descriptor has left
+    int fd_ GUARDED_BY(mutex_) = -1;
+    int users_ GUARDED_BY(mutex_) = 0;
+    bool closing_ GUARDED_BY(mutex_) = false;
+    const int wake_; // eventfd: readable once the socket is closed
 };

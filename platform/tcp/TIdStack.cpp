@@ -2,11 +2,6 @@
 
 #include <cstring>
 
-EIdSocketError::EIdSocketError(int Code, const AnsiString& Text)
-    : EIdException("Socket Error # " + std::to_string(Code) + "\r\n" + Text), LastError(Code)
-{
-}
-
 bool TIdStack::ParseDottedQuad(const std::string& Text, uint32_t& Address)
 {
     uint32_t value = 0;
@@ -18,32 +13,66 @@ bool TIdStack::ParseDottedQuad(const std::string& Text, uint32_t& Address)
         }
         const size_t start = i;
         uint32_t octet = 0;
-        while (i < Text.size() && Text[i] >= '0' && Text[i] <= '9' && i - start < 4)
-            octet = octet * 10 + uint32_t(Text[i++] - '0');
-        if (i == start || i - start > 3 || octet > 255) return false;
+        // Leading zeros are decimal: "0192" is 192.
+        for (; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i) {
+            octet = octet * 10 + uint32_t(Text[i] - '0');
+            if (octet > 255) return false;
+        }
+        if (i == start) return false;
         value = (value << 8) | octet;
     }
     if (i != Text.size()) return false;
-    // network byte order: the first part in the first byte
-    const unsigned char bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
-    std::memcpy(&Address, bytes, sizeof Address);
+    Address = htonl(value);
     return true;
 }
 
 std::string TIdStack::WsaErrorText(int Code)
 {
+    using namespace IdWsa;
     switch (Code) {
-    case IdWsa::WSAEINTR: return "Interrupted function call.";
-    case IdWsa::WSAEADDRINUSE: return "Address already in use.";
-    case IdWsa::WSAENETUNREACH: return "Network is unreachable.";
-    case IdWsa::WSAECONNABORTED: return "Software caused connection abort.";
-    case IdWsa::WSAECONNRESET: return "Connection reset by peer.";
-    case IdWsa::WSAENOTCONN: return "Socket is not connected.";
-    case IdWsa::WSAESHUTDOWN: return "Cannot send or receive after socket is closed.";
-    case IdWsa::WSAETIMEDOUT: return "Connection timed out.";
-    case IdWsa::WSAECONNREFUSED: return "Connection refused.";
-    case IdWsa::WSAEHOSTUNREACH: return "No route to host.";
-    case IdWsa::WSAHOST_NOT_FOUND: return "Host not found.";
+    case WSA_NOT_ENOUGH_MEMORY: return "Insufficient memory available.";
+    case WSAEINTR: return "Interrupted function call.";
+    case WSAEBADF: return "File handle is not valid.";
+    case WSAEACCES: return "Permission denied.";
+    case WSAEFAULT: return "Bad address.";
+    case WSAEINVAL: return "Invalid argument.";
+    case WSAEMFILE: return "Too many open files.";
+    case WSAEWOULDBLOCK: return "Resource temporarily unavailable.";
+    case WSAEINPROGRESS: return "Operation now in progress.";
+    case WSAEALREADY: return "Operation already in progress.";
+    case WSAENOTSOCK: return "Socket operation on nonsocket.";
+    case WSAEDESTADDRREQ: return "Destination address required.";
+    case WSAEMSGSIZE: return "Message too long.";
+    case WSAEPROTOTYPE: return "Protocol wrong type for socket.";
+    case WSAENOPROTOOPT: return "Bad protocol option.";
+    case WSAEPROTONOSUPPORT: return "Protocol not supported.";
+    case WSAESOCKTNOSUPPORT: return "Socket type not supported.";
+    case WSAEOPNOTSUPP: return "Operation not supported.";
+    case WSAEPFNOSUPPORT: return "Protocol family not supported.";
+    case WSAEAFNOSUPPORT: return "Address family not supported by protocol family.";
+    case WSAEADDRINUSE: return "Address already in use.";
+    case WSAEADDRNOTAVAIL: return "Cannot assign requested address.";
+    case WSAENETDOWN: return "Network is down.";
+    case WSAENETUNREACH: return "Network is unreachable.";
+    case WSAENETRESET: return "Network dropped connection on reset.";
+    case WSAECONNABORTED: return "Software caused connection abort.";
+    case WSAECONNRESET: return "Connection reset by peer.";
+    case WSAENOBUFS: return "No buffer space available.";
+    case WSAEISCONN: return "Socket is already connected.";
+    case WSAENOTCONN: return "Socket is not connected.";
+    case WSAESHUTDOWN: return "Cannot send or receive after socket is closed.";
+    case WSAETIMEDOUT: return "Connection timed out.";
+    case WSAECONNREFUSED: return "Connection refused.";
+    case WSAELOOP: return "Cannot translate name.";
+    case WSAENAMETOOLONG: return "Name too long.";
+    case WSAEHOSTDOWN: return "Host is down.";
+    case WSAEHOSTUNREACH: return "No route to host.";
+    case WSASYSCALLFAILURE: return "System call failure.";
+    case WSATYPE_NOT_FOUND: return "Class type not found.";
+    case WSAHOST_NOT_FOUND: return "Host not found.";
+    case WSATRY_AGAIN: return "Nonauthoritative host not found.";
+    case WSANO_RECOVERY: return "This is a nonrecoverable error.";
+    case WSANO_DATA: return "Valid name, no data record of requested type.";
     default: return "";
     }
 }

@@ -1,17 +1,19 @@
 #include "TIdTCPClient.h"
 
 #include "IdException.h"
+#include "MainThread.h"
 #include "TIdStack.h"
 
 void TIdTCPClient::Connect()
 {
+    AssertMainThread();
     if (Socket.HandleAllocated()) throw EIdAlreadyConnected();
     ResetConnectionState();
     Socket.Allocate();
     try {
         Socket.Bind();
         const uint32_t address = TIdStack::ResolveHost(Host);
-        Socket.Connect(address, static_cast<uint16_t>(Port), ConnectTimeoutMs, SendTimeoutMs);
+        Socket.Connect(address, static_cast<uint16_t>(Port), ConnectTimeoutMs);
     } catch (...) {
         try {
             Disconnect();

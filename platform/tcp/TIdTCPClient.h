@@ -18,8 +18,5 @@ public:
     virtual void Connect();
 
     AnsiString Host;
-    // A module that stops reading would otherwise block a command's send, and with it the
-    // window, for good: a send that makes no progress for this long fails with error 10060.
-    int SendTimeoutMs = 21000;
     int32_t Port = 0;
 };

@@ -1,7 +1,10 @@
 #include "TIdTCPConnection.h"
 
 #include "IdException.h"
+#include "MutexLock.h"
 #include "TIdStack.h"
+
+#include <cerrno>
 
 void TIdTCPConnection::CloseSocketHandle()
 {
@@ -17,7 +20,7 @@ void TIdTCPConnection::Disconnect()
 void TIdTCPConnection::ResetConnectionState()
 {
     closedMark_.store(false);
-    std::lock_guard lock(inputMutex_);
+    MutexLock lock(inputMutex_);
     inputBuffer_.clear();
 }
 
@@ -28,7 +31,7 @@ void TIdTCPConnection::CheckClosed(bool Raise, bool IgnoreUnread)
     if (!Raise) return;
     bool unread = false;
     if (!IgnoreUnread) {
-        std::lock_guard lock(inputMutex_);
+        MutexLock lock(inputMutex_);
         unread = !inputBuffer_.empty();
     }
     if (!unread) throw EIdConnClosedGracefully();
@@ -53,26 +56,65 @@ AnsiString TIdTCPConnection::ReadAvailable()
             throw;
         }
         if (got == 0) closedMark_.store(true);
-        std::lock_guard lock(inputMutex_);
+        MutexLock lock(inputMutex_);
         inputBuffer_.append(recvBuffer_.get(), got);
     }
     CheckClosed(false, false);
     AnsiString result;
-    std::lock_guard lock(inputMutex_);
+    MutexLock lock(inputMutex_);
     result.swap(inputBuffer_);
     return result;
+}
+
+// The right to write, held for one SendText; waiting for it counts against the call's deadline.
+class TIdTCPConnection::WriterTurn {
+public:
+    WriterTurn(TIdTCPConnection& Connection, std::chrono::steady_clock::time_point Deadline) : connection_(Connection)
+    {
+        MutexLock lock(connection_.writerMutex_);
+        while (connection_.writing_) {
+            if (!connection_.writerDone_.WaitUntil(connection_.writerMutex_, Deadline) && connection_.writing_)
+                TIdStack::RaiseSocketError(ETIMEDOUT);
+        }
+        connection_.writing_ = true;
+    }
+    ~WriterTurn()
+    {
+        {
+            MutexLock lock(connection_.writerMutex_);
+            connection_.writing_ = false;
+        }
+        connection_.writerDone_.NotifyAll();
+    }
+    WriterTurn(const WriterTurn&) = delete;
+    WriterTurn& operator=(const WriterTurn&) = delete;
+
+private:
+    TIdTCPConnection& connection_;
+};
+
+bool TIdTCPConnection::WriterBusy()
+{
+    MutexLock lock(writerMutex_);
+    return writing_;
 }
 
 void TIdTCPConnection::SendText(const AnsiString& Text)
 {
     if (Text.empty()) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SendTimeoutMs.load());
     CheckClosed(true, true);
-    std::lock_guard writer(writeMutex_);
+    WriterTurn turn(*this, deadline);
+    WriteAll(Text, deadline);
+}
+
+void TIdTCPConnection::WriteAll(const AnsiString& Text, std::chrono::steady_clock::time_point Deadline)
+{
     size_t sent = 0;
     while (sent < Text.size()) {
         size_t accepted;
         try {
-            accepted = Socket.Send(Text.data() + sent, Text.size() - sent);
+            accepted = Socket.Send(Text.data() + sent, Text.size() - sent, Deadline);
         } catch (const EIdSocketError& e) {
             if (e.LastError == IdWsa::WSAESHUTDOWN) CloseSocketHandle();
             throw;

@@ -3,10 +3,12 @@
 // and the input buffer. One writer at a time; the socket is closed exactly once.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
-#include <mutex>
 
-#include "Exception.h"
+#include "AnsiString.h"
+#include "CondVar.h"
+#include "Mutex.h"
 #include "TComponent.h"
 #include "TIdSocketHandle.h"
 
@@ -37,10 +39,18 @@ public:
 
     // Any thread. Writes the bytes unchanged, nothing for an empty text, until all are accepted.
     // Raises EIdConnClosedGracefully when not connected, EIdSocketError when the socket fails.
-    // The bytes of one call are never interleaved with another thread's.
-    virtual void SendText(const AnsiString& Text);
+    // The bytes of one call are never interleaved with another thread's. One deadline,
+    // SendTimeoutMs after the call, covers the wait for the other writer and the send itself:
+    // past it the call fails with EIdSocketError 10060.
+    virtual void SendText(const AnsiString& Text) EXCLUDES(writerMutex_);
+
+    // A module that stops reading would otherwise block a command's send, and with it the window,
+    // for good. Any thread; a SendText uses the value at its start.
+    std::atomic<int> SendTimeoutMs{21000};
 
 protected:
+    // Any thread: whether a SendText is writing (or holds the turn to write) right now.
+    bool WriterBusy() EXCLUDES(writerMutex_);
     // Main thread, while no receive thread runs: a new connection starts with a clear mark and an
     // empty input buffer.
     void ResetConnectionState();
@@ -49,12 +59,18 @@ protected:
     TIdSocketHandle Socket;
 
 private:
+    class WriterTurn;
+    void WriteAll(const AnsiString& Text, std::chrono::steady_clock::time_point Deadline);
+
     std::atomic<bool> closedMark_{false};
-    std::mutex writeMutex_;
+    // One writer at a time: a SendText waits here, until its deadline, for the one under way.
+    Mutex writerMutex_;
+    CondVar writerDone_;
+    bool writing_ GUARDED_BY(writerMutex_) = false;
     // Filled by the receive thread; a session's last check of it may still run while the main
     // thread starts the next session.
-    std::mutex inputMutex_;
-    AnsiString inputBuffer_;
+    Mutex inputMutex_;
+    AnsiString inputBuffer_ GUARDED_BY(inputMutex_);
     // The receive thread's read buffer, made once: a read of a few bytes costs a few bytes.
     std::unique_ptr<char[]> recvBuffer_ = std::make_unique_for_overwrite<char[]>(RecvBufferSize);
 };

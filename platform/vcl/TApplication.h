@@ -34,11 +34,19 @@ public:
     }
 
     // Main thread. Shows the main form and runs the message loop until the main form has closed.
+    // A termination request (SIGTERM, SIGINT, SIGHUP) that arrives meanwhile calls Terminate.
     // Hand-offs to the main thread still queued then are dropped, which cancels them.
     void Run();
 
+    // Main thread. Ends the program the orderly way without anybody at the window: closes the
+    // exception boxes still open (after they have gone, the request resumes from the loop), runs
+    // the main form's close handler once and ends the message loop whatever the handler did.
+    // From then on exception boxes go to standard error.
+    void Terminate();
+
     // Main thread. The exception box: MessageText(E) with the title as caption, the error icon
-    // and one OK button; or OnException instead, when it is set.
+    // and one OK button; or OnException instead, when it is set. Once termination has been
+    // requested, the title and MessageText(E) go to standard error instead.
     void ShowException(const Exception& E);
 
     // Main thread. What the message loop does with an exception that left a handler: EAbort shows
@@ -75,4 +83,10 @@ private:
     std::unique_ptr<TNativeApplication> platformApplication_;
     std::vector<OwnedForm> forms_;
     TForm* MainForm_ = nullptr;
+    // Receiver of the calls this object queues on the loop; they end with it.
+    std::unique_ptr<TNativeLoopContext> context_;
+    // The exception boxes open now, outermost first.
+    std::vector<TNativeBox*> openBoxes_;
+    bool terminationRequested_ = false;
+    bool terminated_ = false;
 };

@@ -25,7 +25,7 @@ struct TControlDescription {
     char PasswordChar = 0;
     TAlign Align = alNone;
     std::vector<AnsiString> Lines{}; // memo
-    std::vector<int> PanelWidths{}; // status bar
+    std::vector<int> PanelWidths{};  // status bar
     // Supplies the text when the form loads, for a text that comes from configuration.
     AnsiString (*TextSource)() = nullptr;
     // Handler names, looked up among the form's published methods.

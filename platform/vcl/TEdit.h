@@ -1,5 +1,7 @@
 #pragma once
-// A one-line edit box. Its text is 8-bit text in the system's code page. All methods: main thread.
+// A one-line edit box. Its text is 8-bit text in the system's code page; what it is given comes
+// back byte for byte, also bytes that are no valid UTF-8 (TextConversion.h). All methods: main
+// thread.
 
 #include "TControl.h"
 

@@ -30,7 +30,8 @@ public:
     // Shows the window and puts the focus on the first control in tab order that can take it.
     void Show();
     // Closes the window as the user would: OnClose runs with the message loop's exception
-    // handling, and an exception from it or the action caNone keeps the window open.
+    // handling, and an exception from it or the action caNone keeps the window open. A close
+    // asked for while OnClose of an earlier one still runs does nothing.
     void Close();
 
     // The control that holds the window's focus, or nullptr.
@@ -66,7 +67,20 @@ private:
     static std::unique_ptr<Window> NewWindow();
     TForm(TComponent* AOwner, std::unique_ptr<Window> AWindow);
     void AddComponent(const char* Name, std::unique_ptr<TComponent> Component);
+    // The steps of Load, in their order.
+    void ApplyWindowSettings(const TFormDescription& D);
+    TControl& ParentOf(const TControlDescription& C);
+    std::unique_ptr<TControl> CreateControl(const TControlDescription& C, TControl& Parent);
+    std::unique_ptr<TControl> CreateLabel(const TControlDescription& C, TControl& Parent);
+    std::unique_ptr<TControl> CreateEdit(const TControlDescription& C, TControl& Parent);
+    std::unique_ptr<TControl> CreateButton(const TControlDescription& C, TControl& Parent);
+    std::unique_ptr<TControl> CreateGroupBox(const TControlDescription& C, TControl& Parent);
+    std::unique_ptr<TControl> CreateMemo(const TControlDescription& C, TControl& Parent);
+    std::unique_ptr<TControl> CreateStatusBar(const TControlDescription& C, TControl& Parent);
+    static void ApplyCommonProperties(TControl& Control, const TControlDescription& C, TControl& Parent);
+    void BindControlEvents(TControl& Control, const TControlDescription& C);
     void ApplyTabOrder();
+    void BindFormEvents(const TFormDescription& D);
     void AppendTabChain(const TControl* Parent, std::vector<TControl*>& Chain) const;
     bool CloseRequested();
 
@@ -76,4 +90,6 @@ private:
     std::map<std::string, TComponent*, std::less<>> names_;
     std::vector<TControl*> controls_;
     std::vector<TControl*> tabChain_;
+    // Set while OnClose runs.
+    bool closing_ = false;
 };

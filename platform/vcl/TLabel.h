@@ -1,7 +1,7 @@
 #pragma once
-// A static caption. As in the class library, it sizes itself to its caption by default, so that
-// a face wider than the one the window was designed with does not cut the text off; it paints
-// its background with its parent's colour. All methods: main thread.
+// A static caption. It always sizes itself to its caption, as the class library's labels do by
+// default, so that a face wider than the one the window was designed with does not cut the text
+// off; it paints its background with its parent's colour. All methods: main thread.
 
 #include "TControl.h"
 
@@ -11,14 +11,10 @@ public:
     AnsiString Caption() const;
     void SetCaption(const AnsiString& Value);
 
-    bool AutoSize() const { return AutoSize_; }
-    void SetAutoSize(bool Value);
-
-    // With AutoSize, only the position is taken; the size follows the caption.
+    // Only the position is taken; the size follows the caption.
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetFont(const TFont& Value) override;
 
 private:
     void AdjustSize();
-    bool AutoSize_ = true;
 };

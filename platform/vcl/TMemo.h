@@ -1,10 +1,14 @@
 #pragma once
-// A multi-line text area with its line list, reporting key presses before it handles them.
+// A multi-line text area with its line list, reporting key presses before it handles them. Its
+// lines live in a compact line store and a terminal view paints the rows that show, following the
+// last line, without scroll bars. Typing goes on at the end of the text: a character is appended to
+// the last line, Backspace takes the last character off it, Enter breaks the line there.
 // All methods: main thread.
 
 #include <memory>
 
 #include "TControl.h"
+#include "TLineStore.h"
 #include "TStrings.h"
 
 class TMemo : public TControl {
@@ -13,6 +17,8 @@ public:
     ~TMemo() override;
 
     TStrings& Lines() { return *Lines_; }
+    // The kept lines, for painters and for measuring.
+    const TLineStore& Store() const { return *Store_; }
 
     // Raised for every key pressed while the memo has the focus, before the memo handles it, with
     // the key's 16-bit virtual key code (13 for Enter). A handler that sets Key to 0 keeps the
@@ -20,5 +26,8 @@ public:
     TKeyEvent OnKeyDown;
 
 private:
+    void KeyPressed(uint16_t Key, TShiftState Shift, const AnsiString& Text);
+
+    std::unique_ptr<TLineStore> Store_;
     std::unique_ptr<TStrings> Lines_;
 };

@@ -1,15 +1,18 @@
 #pragma once
-// The line list of a memo. The memo's text is the truth: what the user types shows up here, and
-// what is added here shows in the memo. A carriage return or line feed inside a line stays part
-// of that line (shown as a visible mark). All methods: main thread.
+// The line list of a memo, over the memo's line store. As in the edit control, the text always
+// ends in a line that typing goes on (empty after every Add), and Count leaves out a final empty
+// line. A carriage return, line feed or any other byte inside a line stays part of that line, and
+// a line reads back byte for byte as it was added. All methods: main thread.
+
+#include <functional>
 
 #include "Exception.h"
-
-#include "VclNative.h"
+#include "TLineStore.h"
 
 class TStrings {
 public:
-    explicit TStrings(TNativeLines* Editor) : Editor_(Editor) {}
+    // Changed runs after every change, for the view to repaint.
+    TStrings(TLineStore& Store, std::function<void()> Changed);
     TStrings(const TStrings&) = delete;
     TStrings& operator=(const TStrings&) = delete;
 
@@ -22,5 +25,6 @@ public:
     void Add(const AnsiString& S);
 
 private:
-    TNativeLines* const Editor_;
+    TLineStore& Store_;
+    const std::function<void()> Changed_;
 };

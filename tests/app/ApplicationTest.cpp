@@ -2,11 +2,14 @@
 // leave handlers, forms loaded from a description, and the end of the message loop with a
 // session still open.
 
+#include <gmock/gmock.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -16,6 +19,8 @@
 #include "Profile.h"
 
 using namespace std::chrono_literals;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 namespace {
 
@@ -71,9 +76,14 @@ public:
         Published().Field("Button", Button);
         Published().Method("ButtonClick", this, &ThrowingForm::ButtonClick);
         TFormDescription description{.Caption = "test", .ClientWidth = 100, .ClientHeight = 50};
-        description.Controls.push_back({.Name = "Button", .Kind = TControlKind::Button, .Parent = Parent,
-                                        .Width = 80, .Height = 21,
-                                        .Caption = "go", .TabOrder = 0, .OnClick = Handler});
+        description.Controls.push_back({.Name = "Button",
+                                        .Kind = TControlKind::Button,
+                                        .Parent = Parent,
+                                        .Width = 80,
+                                        .Height = 21,
+                                        .Caption = "go",
+                                        .TabOrder = 0,
+                                        .OnClick = Handler});
         Load(description);
     }
     void ButtonClick(TComponent*)
@@ -98,7 +108,8 @@ TEST_F(ExceptionBox, MessageLoopShowsWhatLeavesAHandlerAndGoesOn)
     ThrowingForm form(application.get());
     const Thrown kCases[] = {
         {"Exception", [] { throw Exception("boom"); }, {"boom."}},
-        {"EConvertError", [] { throw EConvertError("'x' is not a valid integer value"); },
+        {"EConvertError",
+         [] { throw EConvertError("'x' is not a valid integer value"); },
          {"'x' is not a valid integer value."}},
         {"EAbort", [] { throw EAbort("silent"); }, {}},
         {"std::runtime_error", [] { throw std::runtime_error("not ours"); }, {""}},
@@ -118,27 +129,46 @@ TEST_F(ExceptionBox, MessageLoopShowsWhatLeavesAHandlerAndGoesOn)
 
 TEST_F(ExceptionBox, ADescriptionNamingWhatIsNotThereFailsToLoad)
 {
-    const std::pair<const char*, const char*> kCases[] = {{"NoSuchClick", nullptr}, {"ButtonClick", "NoSuchBox"}};
-    const char* const kMessages[] = {"Method NoSuchClick not found", "Parent NoSuchBox of Button not found"};
-    for (size_t i = 0; i < std::size(kCases); ++i) {
-        try {
-            ThrowingForm form(application.get(), kCases[i].first, kCases[i].second);
-            ADD_FAILURE() << "loaded";
-        } catch (const Exception& E) {
-            EXPECT_EQ(E.Message, kMessages[i]);
-        }
-    }
+    struct Missing {
+        const char* click;
+        const char* parent;
+        const char* message;
+    };
+    const Missing kCases[] = {
+        {"NoSuchClick", nullptr, "Method NoSuchClick not found"},
+        {"ButtonClick", "NoSuchBox", "Parent NoSuchBox of Button not found"},
+    };
+    for (const Missing& c : kCases)
+        EXPECT_THAT([&] { ThrowingForm form(application.get(), c.click, c.parent); },
+                    ThrowsMessage<Exception>(StrEq(c.message)));
 }
 
 TEST_F(ExceptionBox, AStatusPanelThatDoesNotExistIsAnIndexError)
 {
     CreateForm();
-    try {
-        Form1->StatusBar1->Panels().Items(1);
-        ADD_FAILURE() << "no error";
-    } catch (const Exception& E) {
-        EXPECT_EQ(E.Message, "List index out of bounds (1)");
+    EXPECT_THAT([] { Form1->StatusBar1->Panels().Items(1); },
+                ThrowsMessage<Exception>(StrEq("List index out of bounds (1)")));
+}
+
+// The window's routines belong to the main thread; a debug build stops a call from any other.
+TEST_F(ExceptionBox, AWindowRoutineCalledFromAnotherThreadStopsTheProgram)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is compiled only into debug builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CreateForm();
+    const std::pair<const char*, std::function<void()>> kCalls[] = {
+        {"TEdit::SetText", [] { Form1->Edit1->SetText("x"); }},
+        {"TControl::SetVisible", [] { Form1->Button3->SetVisible(true); }},
+        {"TStatusPanel::SetText", [] { Form1->StatusBar1->Panels().Items(0).SetText("x"); }},
+        {"TForm::Close", [] { Form1->Close(); }},
+    };
+    for (const auto& [name, call] : kCalls) {
+        SCOPED_TRACE(name);
+        EXPECT_DEATH(std::thread(call).join(), "AssertMainThread");
     }
+#endif
 }
 
 TEST_F(ExceptionBox, ClosingWithASessionOpenEndsTheLoopAndTearsDownCleanly)

@@ -3,11 +3,15 @@
 
 #include <chrono>
 #include <mutex>
+#include <thread>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include "EventLoop.h"
 #include "FakeModule.h"
 #include "FormFixture.h"
-#include "LuaString.h"
 
 using namespace std::chrono_literals;
 
@@ -92,33 +96,6 @@ TEST_F(Commands, QueryButtonsBeforeOpenShowTheClosedConnectionAndSendNothing)
     EXPECT_EQ(module.Clients(), 0);
 }
 
-struct Escape {
-    std::string typed;
-    std::string escaped;
-};
-
-TEST(LuaString, TypedTextIsEscapedForADoubleQuotedString)
-{
-    const Escape kCases[] = {
-        {"", ""},
-        {"plain", "plain"},
-        {"\"", "\\\""},
-        {"\\", "\\\\"},
-        {"a\"b\\c", "a\\\"b\\\\c"},
-        {" both ends ", " both ends "},
-        {std::string(1, '\0'), "\\000"},
-        {"\x01", "\\001"},
-        {"\t\n\r", "\\009\\010\\013"},
-        {"\x1f", "\\031"},
-        {" ", " "},
-        {"'", "'"},
-        {"\x7f", "\x7f"},
-        {"\xff", "\xff"},
-        {"\xd0\x9f", "\xd0\x9f"},
-    };
-    for (const Escape& c : kCases) EXPECT_EQ(EscapeLuaString(c.typed), c.escaped) << c.typed;
-}
-
 TEST_F(Commands, SetStaSendsModeThenStationCommandWithPauses)
 {
     FakeModule module;
@@ -145,34 +122,92 @@ TEST_F(Commands, SetStaSendsModeThenStationCommandWithPauses)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(Commands, SetStaWithAnEmptyBoxSendsNothing)
+// A run that stops after its first pause: an empty required box stops it silently, a closed
+// connection with the closed connection's box; either way nothing is sent and the other two
+// pauses do not happen.
+struct StoppedRun {
+    const char* name;
+    TButton* TForm1::*button;
+    TEdit* TForm1::*nameBox;
+    TEdit* TForm1::*passwordBox;
+    std::string typedName;
+    std::string typedPassword;
+    bool open;
+    std::vector<std::string> shown;
+};
+
+TEST_F(Commands, SetStaAndSetApStopAfterTheFirstPauseWhenTheyCannotSend)
+{
+    const std::vector<std::string> kClosed{"Connection Closed Gracefully."};
+    const StoppedRun kCases[] = {
+        {"SET STA before OPEN", &TForm1::Button6, &TForm1::Edit3, &TForm1::Edit4, "net", "secret", false, kClosed},
+        {"SET AP before OPEN", &TForm1::Button7, &TForm1::Edit5, &TForm1::Edit6, "AP", "", false, kClosed},
+        {"SET STA, empty name", &TForm1::Button6, &TForm1::Edit3, &TForm1::Edit4, "", "secret", true, {}},
+        {"SET STA, empty password", &TForm1::Button6, &TForm1::Edit3, &TForm1::Edit4, "net", "", true, {}},
+        {"SET AP, empty name", &TForm1::Button7, &TForm1::Edit5, &TForm1::Edit6, "", "123456789012", true, {}},
+    };
+    FakeModule module;
+    CreateForm();
+    for (const StoppedRun& c : kCases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        if (c.open && !Form1->IdTelnet1->IsOpen()) {
+            PressOpen(std::to_string(module.Port()));
+            ASSERT_TRUE(module.WaitForClient());
+        }
+        (Form1->*c.nameBox)->SetText(c.typedName);
+        (Form1->*c.passwordBox)->SetText(c.typedPassword);
+        const auto pressed = std::chrono::steady_clock::now();
+        (Form1->*c.button)->Click();
+        const auto took = std::chrono::steady_clock::now() - pressed;
+        EXPECT_GE(took, 1400ms);
+        EXPECT_LT(took, 2900ms) << "more than the first pause";
+        EXPECT_EQ(boxes, c.shown);
+    }
+    ProcessEventsFor(100ms);
+    EXPECT_EQ(module.Received(), "");
+}
+
+// The module drops the connection while SET STA pauses between its two sends: the mode text has
+// gone out, the station command has not, and the box shows the failing send's message.
+TEST_F(Commands, SetStaLosingTheConnectionBetweenItsSendsShowsTheFailingSend)
 {
     FakeModule module;
     CreateForm();
     PressOpen(std::to_string(module.Port()));
     ASSERT_TRUE(module.WaitForClient());
-    const std::pair<const char*, const char*> kBoxes[] = {{"", "secret"}, {"net", ""}};
-    for (const auto& [name, password] : kBoxes) {
-        Form1->Edit3->SetText(name);
-        Form1->Edit4->SetText(password);
-        const auto pressed = std::chrono::steady_clock::now();
-        Form1->Button6->Click();
-        EXPECT_GE(std::chrono::steady_clock::now() - pressed, 1400ms);
-    }
-    ProcessEventsFor(100ms);
-    EXPECT_EQ(module.Received(), "");
-    EXPECT_TRUE(boxes.empty());
+    Form1->Edit3->SetText("net");
+    Form1->Edit4->SetText("secret");
+    std::thread dropper([&] {
+        if (module.WaitReceived(28)) module.Reset();
+    });
+    Form1->Button6->Click();
+    dropper.join();
+    EXPECT_EQ(module.Received(), "wifi.setmode(wifi.STATIONAP)");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Socket Error # ", 0), 0u) << boxes[0];
 }
 
-TEST_F(Commands, SetStaBeforeOpenShowsTheClosedConnection)
+// Text typed on the keyboard, and text that is no valid UTF-8 put into the boxes, go out as the
+// same bytes.
+TEST_F(Commands, SetStaSendsTheBytesOfTheBoxes)
 {
     FakeModule module;
     CreateForm();
-    Form1->Edit3->SetText("net");
-    Form1->Edit4->SetText("secret");
+    PressOpen(std::to_string(module.Port()));
+    ASSERT_TRUE(module.WaitForClient());
+    for (const char16_t typed : std::u16string(u"Caf\u00e9 \u041f")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(typed)));
+        QApplication::sendEvent(Form1->Edit3->Handle(), &press);
+    }
+    // a legacy code page's name (Latin-1 "Caf\xe9"), and a two-byte character cut after its first byte
+    Form1->Edit4->SetText("Caf\xe9\xd0");
     Form1->Button6->Click();
-    EXPECT_EQ(boxes, std::vector<std::string>{"Connection Closed Gracefully."});
-    EXPECT_EQ(module.Clients(), 0);
+    const std::string expected =
+        "wifi.setmode(wifi.STATIONAP)wifi.sta.config(\"Caf\xc3\xa9 \xd0\x9f\",\"Caf\xe9\xd0\")";
+    ASSERT_TRUE(module.WaitReceived(expected.size()));
+    EXPECT_EQ(module.Received(), expected);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(Commands, SetApSendsModeThenAccessPointCommandAlsoWithoutPassword)

@@ -53,8 +53,9 @@ TEST_F(Connection, PortTextsThatAreNoIntegerChangeNothing)
     FakeModule module;
     CreateForm();
     const std::string port = std::to_string(module.Port());
-    for (const std::string& text : {port + " ", std::string(), std::string("abc"), port + "x", std::string("2147483648"),
-                                    std::string("-2147483649"), std::string("0x"), std::string("$"), std::string("+")}) {
+    for (const std::string& text :
+         {port + " ", std::string(), std::string("abc"), port + "x", std::string("2147483648"),
+          std::string("-2147483649"), std::string("0x"), std::string("$"), std::string("+")}) {
         SCOPED_TRACE(text);
         boxes.clear();
         PressOpen(text);

@@ -7,11 +7,12 @@
 
 #include <QTimer>
 
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "EventLoop.h"
 #include "FakeModule.h"
 #include "FormFixture.h"
+#include "ProbeProcess.h"
 #include "ProcessResources.h"
 
 using namespace std::chrono_literals;
@@ -40,13 +42,13 @@ public:
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        EXPECT_EQ(::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
         ::listen(listen_, 0);
         socklen_t len = sizeof addr;
         ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);
         filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ::connect(filler_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        EXPECT_EQ(::connect(filler_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     }
     ~HangingListener()
     {
@@ -171,6 +173,90 @@ TEST(ExitProcess, TerminationEndsWithExitCodeZero)
     std::ifstream in("kelvara.ini", std::ios::binary);
     const std::string settings((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(settings, "[Edits]\r\nEdit1=192.168.4.1\r\nEdit2=23\r\n");
+}
+
+// A port where nothing listens, so that OPEN is refused at once.
+uint16_t RefusingPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(s);
+    return ntohs(addr.sin_port);
+}
+
+std::string ReadFile(const char* Name)
+{
+    std::ifstream in(Name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A termination request ends the real entry routine within a second with exit code 0, whatever
+// the close handler does and whatever box is up; nobody is there to answer a box, so a failure
+// goes to standard error.
+struct Ending {
+    const char* name;
+    int signal;
+    bool writable;
+    // What the user does first, and the box that it leaves up when the signal comes.
+    std::string action;
+    std::string box;
+    // The failure reported on standard error, or none.
+    std::string failure;
+};
+
+TEST(ExitProcess, ATerminationRequestEndsTheProgramWithinASecond)
+{
+    const std::string refused = std::to_string(RefusingPort());
+    const std::string kOriginal = "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2398\r\n";
+    const std::string kUnwritable = "Unable to write to ./kelvara.ini.";
+    const Ending kCases[] = {
+        {"writable file", SIGTERM, true, "", "", ""},
+        {"unwritable file", SIGTERM, false, "", "", kUnwritable},
+        {"unwritable file, Ctrl+C", SIGINT, false, "", "", kUnwritable},
+        {"unwritable file, the session ending", SIGHUP, false, "", "", kUnwritable},
+        {"unwritable file, the close's write failure up", SIGTERM, false, "close", kUnwritable, kUnwritable},
+        {"writable file, a refused OPEN's box up", SIGTERM, true, "open " + refused, "server not responding.", ""},
+        {"unwritable file, a refused OPEN's box up", SIGTERM, false, "open " + refused, "server not responding.",
+         kUnwritable},
+    };
+    for (const Ending& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScopedWorkDir dir;
+        std::ofstream("kelvara.ini", std::ios::binary) << kOriginal;
+        // No write bit counts as read-only, also for root.
+        if (!c.writable) ::chmod("kelvara.ini", 0444);
+        ProbeProcess program(KELVARA_EXIT_PROBE);
+        ASSERT_TRUE(program.WaitForLine("window"));
+        if (!c.action.empty()) {
+            program.Send(c.action);
+            ASSERT_TRUE(program.WaitForLine("box " + c.box));
+        }
+
+        program.Signal(c.signal);
+        const auto status = program.WaitForExit(1s);
+        ASSERT_TRUE(status) << "still running a second after the request";
+        ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status;
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
+        EXPECT_EQ(program.NextLine(0ms), std::nullopt) << "a box shown after the request";
+
+        const std::string errors = program.Stderr();
+        if (c.failure.empty()) {
+            EXPECT_EQ(errors.find("Unable"), std::string::npos) << errors;
+        } else {
+            // Reported once: by the close handler's run on the request, not by the box it closed.
+            EXPECT_NE(errors.find(": " + c.failure + "\n"), std::string::npos) << errors;
+            EXPECT_EQ(errors.find(c.failure), errors.rfind(c.failure)) << errors;
+        }
+        const std::string port = c.action.empty() ? "2398" : refused;
+        const std::string address = c.action.empty() ? "10.0.0.7" : "127.0.0.1";
+        EXPECT_EQ(ReadFile("kelvara.ini"),
+                  c.writable ? "[Edits]\r\nEdit1=" + address + "\r\nEdit2=" + port + "\r\n" : kOriginal);
+    }
 }
 
 } // namespace

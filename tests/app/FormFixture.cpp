@@ -53,10 +53,7 @@ TForm1& FormFixture::CreateForm()
 
 void FormFixture::DestroyApplication() { application.reset(); }
 
-void FormFixture::WriteSettings(std::string_view Content)
-{
-    std::ofstream("kelvara.ini", std::ios::binary) << Content;
-}
+void FormFixture::WriteSettings(std::string_view Content) { std::ofstream("kelvara.ini", std::ios::binary) << Content; }
 
 std::string FormFixture::ReadSettings()
 {

@@ -3,7 +3,14 @@
 
 #include <sys/stat.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QWidget>
+#include <QWindow>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 
 #include "FormFixture.h"
@@ -11,7 +18,8 @@
 
 namespace {
 
-struct Loaded {
+// A settings file and the address and port boxes that go with it.
+struct Row {
     const char* name;
     std::optional<std::string> file; // none: no file
     std::string address;
@@ -22,7 +30,7 @@ using Settings = FormFixture;
 
 TEST_F(Settings, AddressAndPortComeFromTheFileOrTheirDefaults)
 {
-    const Loaded kCases[] = {
+    const Row kCases[] = {
         {"no file", std::nullopt, "192.168.4.1", "23"},
         {"both keys", "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n", "10.0.0.7", "2323"},
         {"section without Edit2", "[Edits]\r\nEdit1=10.0.0.7\r\n", "10.0.0.7", "23"},
@@ -31,8 +39,11 @@ TEST_F(Settings, AddressAndPortComeFromTheFileOrTheirDefaults)
         {"only another section", "[Other]\r\nEdit1=10.0.0.7\r\n", "192.168.4.1", "23"},
         {"value cut to 2047 bytes", "[Edits]\r\nEdit1=" + std::string(3000, 'a') + "\r\n", std::string(2047, 'a'),
          "23"},
+        {"cut through a two-byte character", "[Edits]\r\nEdit1=" + std::string(2046, 'a') + "\xd0\x9f\r\n",
+         std::string(2046, 'a') + "\xd0", "23"},
+        {"legacy code page bytes", "[Edits]\r\nEdit1=Caf\xe9\r\nEdit2=\xff\xfe\x80\r\n", "Caf\xe9", "\xff\xfe\x80"},
     };
-    for (const Loaded& c : kCases) {
+    for (const Row& c : kCases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("kelvara.ini");
         if (c.file) WriteSettings(*c.file);
@@ -44,23 +55,16 @@ TEST_F(Settings, AddressAndPortComeFromTheFileOrTheirDefaults)
     }
 }
 
-struct Saved {
-    const char* name;
-    std::optional<std::string> file;
-    std::string address;
-    std::string port;
-};
-
 TEST_F(Settings, ClosingSavesTheBoxesAsTypedAndTheNextStartShowsThem)
 {
-    const Saved kCases[] = {
+    const Row kCases[] = {
         {"no file yet", std::nullopt, "10.1.2.3", "2323"},
         {"emptied address", "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=23\r\n", "", "23"},
         {"letters in the port", std::nullopt, "192.168.4.1", "abc"},
         {"blanks around", std::nullopt, "192.168.4.1", "23 "},
         {"other sections kept", "[Other]\r\nkey=value\r\n[Edits]\r\nEdit1=x\r\n[Last]\r\nz=1\r\n", "10.0.0.9", "24"},
     };
-    for (const Saved& c : kCases) {
+    for (const Row& c : kCases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("kelvara.ini");
         if (c.file) WriteSettings(*c.file);
@@ -89,42 +93,132 @@ TEST_F(Settings, ClosingSavesTheBoxesAsTypedAndTheNextStartShowsThem)
     EXPECT_TRUE(boxes.empty());
 }
 
-// Windows refuses to remove a read-only file.
-void AllowRemoval()
+// What the boxes show of a value is not what gets written back: the value's own bytes are, when
+// nobody edited it, also where they are no valid UTF-8.
+TEST_F(Settings, AValueNobodyEditedIsWrittenBackByteForByte)
 {
-    std::error_code ignored;
-    std::filesystem::permissions("kelvara.ini", std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
-                                 ignored);
+    struct Unedited {
+        const char* name;
+        std::string address;
+        std::string port;
+    };
+    const Unedited kCases[] = {
+        {"plain", "10.0.0.7", "2323"},
+        {"legacy code page bytes", "Caf\xe9 \xc0\xff", "\x80"},
+        {"cut through a two-byte character", std::string(2046, 'a') + "\xd0", "23"},
+        {"UTF-8 of every length", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x93\xb6", "\xd0\x9f"},
+        {"overlong and surrogate forms", "\xc0\xaf\xed\xa0\x80", "\xf4\x90\x80\x80"},
+        {"the private-use block that stands for lone bytes", "\xee\xbe\x80\xee\xbf\xbf", "\xef\x80\x80"},
+    };
+    for (const Unedited& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = "[Edits]\r\nEdit1=" + c.address + "\r\nEdit2=" + c.port + "\r\n";
+        WriteSettings(file);
+        NewApplication();
+        CreateForm();
+        EXPECT_EQ(Form1->Edit1->Text(), c.address);
+        Form1->Close();
+        DestroyApplication();
+        EXPECT_EQ(ReadSettings(), file);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A second close while the first one's write failure is up leaves the outcome to the first close:
+// the handler does not run again and the window is not closed behind its back.
+TEST_F(Settings, ACloseWhileTheWriteFailureIsUpLeavesTheWindowToTheFirstClose)
+{
+    WriteSettings("[Edits]\r\nEdit1=10.0.0.7\r\n");
+    ::chmod("kelvara.ini", 0444);
+    CreateForm();
+    application->OnException = [this](const Exception& E) {
+        boxes.push_back(TApplication::MessageText(E));
+        if (boxes.size() == 1) Form1->Close();
+    };
+    // The first close as the window system delivers a click on the close button.
+    QCloseEvent click;
+    QCoreApplication::sendEvent(Form1->Handle()->windowHandle(), &click);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Unable to write to ./kelvara.ini."});
+    EXPECT_TRUE(Form1->Visible());
+    // The toolkit's window too, not only the widget's flag.
+    ASSERT_NE(Form1->Handle()->windowHandle(), nullptr);
+    EXPECT_TRUE(Form1->Handle()->windowHandle()->isVisible());
+    EXPECT_NE(Form1->Handle()->windowHandle()->handle(), nullptr);
+
+    ::chmod("kelvara.ini", 0644);
+    Form1->Close();
+    EXPECT_FALSE(Form1->Visible());
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 TEST_F(Settings, AnUnwritableFileKeepsTheWindowOpenWithTheWriteFailure)
 {
-    const char* kCases[] = {"read-only file", "directory in its place"};
-    for (const char* name : kCases) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } kCases[] = {
+        {"read-only file",
+         [] {
+             WriteSettings("[Edits]\r\nEdit1=10.0.0.7\r\n");
+             ::chmod("kelvara.ini", 0444);
+         }},
+        {"directory in its place", [] { std::filesystem::create_directory("kelvara.ini"); }},
+        // Opening a FIFO with no writer for reading would wait for ever.
+        {"FIFO in its place", [] { ASSERT_EQ(::mkfifo("kelvara.ini", 0666), 0); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
         boxes.clear();
-        AllowRemoval();
         std::filesystem::remove_all("kelvara.ini");
-        if (std::string(name) == "read-only file") {
-            WriteSettings("[Edits]\r\nEdit1=10.0.0.7\r\n");
-            ::chmod("kelvara.ini", 0444);
-        } else {
-            std::filesystem::create_directory("kelvara.ini");
-        }
+        c.make();
         NewApplication();
         CreateForm();
+        EXPECT_TRUE(boxes.empty());
         Form1->Close();
         EXPECT_EQ(boxes, std::vector<std::string>{"Unable to write to ./kelvara.ini."});
         EXPECT_TRUE(Form1->Visible());
 
         // Once the file can be written, the next close writes both keys and closes.
-        AllowRemoval();
         std::filesystem::remove_all("kelvara.ini");
         Form1->Edit2->SetText("2424");
         Form1->Close();
         EXPECT_FALSE(Form1->Visible());
         EXPECT_EQ(GetPrivateProfileString("Edits", "Edit2", "?", 2048, "kelvara.ini"), "2424");
         DestroyApplication();
+    }
+}
+
+// A settings file that is a link, or a large one: read and written like any other.
+TEST_F(Settings, ALinkedOrLargeFileIsReadAndWrittenLikeAnyOther)
+{
+    const std::string large = "[Other]\r\n;" + std::string(17 << 20, 'z') + "\r\n"; // beyond any limit of 16 MiB
+    const struct {
+        const char* name;
+        std::string target; // the file that holds the values
+        bool linked;
+    } kCases[] = {
+        {"a link to a file elsewhere", "shared/settings.ini", true},
+        {"a file over 16 MiB", "kelvara.ini", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("kelvara.ini");
+        std::filesystem::create_directories("shared");
+        const std::string rest = c.linked ? "" : large;
+        std::ofstream(c.target, std::ios::binary) << "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n" << rest;
+        if (c.linked) std::filesystem::create_symlink(c.target, "kelvara.ini");
+        NewApplication();
+        CreateForm();
+        EXPECT_EQ(Form1->Edit1->Text(), "10.0.0.7");
+        EXPECT_EQ(Form1->Edit2->Text(), "2323");
+        Form1->Edit2->SetText("2424");
+        Form1->Close();
+        EXPECT_FALSE(Form1->Visible());
+        EXPECT_TRUE(boxes.empty());
+        DestroyApplication();
+
+        EXPECT_EQ(std::filesystem::is_symlink("kelvara.ini"), c.linked);
+        EXPECT_TRUE(ReadSettings() == "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2424\r\n" + rest); // through the link
     }
 }
 

@@ -3,8 +3,8 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QVariant>
 #include <QPalette>
+#include <QVariant>
 #include <QWidget>
 
 #include "FormFixture.h"
@@ -37,8 +37,8 @@ const ControlState kStartup[] = {
     {"Button10", "GroupBox1", 316, 16, 81, 21, "ChipID", false, true},
     {"Button11", "GroupBox1", 316, 44, 81, 21, "FlashID", false, true},
     {"GroupBox2", nullptr, 4, 116, 637, 57, "Setting", true, true},
-    {"Label3", "GroupBox2", 52, 8, 292, 13, "NAME  STA                                                 PASSWORD STA", true,
-     true},
+    {"Label3", "GroupBox2", 52, 8, 292, 13, "NAME  STA                                                 PASSWORD STA",
+     true, true},
     {"Label4", "GroupBox2", 52, 60, 287, 13, "NAME AP                                                    PASSWORD  AP",
      true, true},
     {"Edit3", "GroupBox2", 52, 24, 189, 21, "", true, true},
@@ -120,7 +120,7 @@ TEST_F(Startup, FocusStartsOnOpenAndTabsThroughTheShownControls)
 
     // The terminal area comes first in tab order but is disabled; the access-point row is
     // disabled or hidden.
-    const std::vector<TControl*> cycle = {form.Button1, form.Edit1, form.Edit2, form.Button2,
+    const std::vector<TControl*> cycle = {form.Button1, form.Edit1, form.Edit2,  form.Button2,
                                           form.Edit3,   form.Edit4, form.Button6};
     for (size_t i = 0; i < cycle.size(); ++i) {
         SCOPED_TRACE(cycle[i]->Name());

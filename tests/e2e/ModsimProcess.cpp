@@ -60,7 +60,7 @@ ModsimProcess::ModsimProcess(std::filesystem::path LogPath, const std::vector<st
         // run that is killed must not leave the simulator behind, still listening.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(127);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
         ::dup2(out[1], STDOUT_FILENO);
         if (errors >= 0) ::dup2(errors, STDERR_FILENO);
         ::execv(argv[0], argv.data());

@@ -18,6 +18,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kPatience = 10s;
+// Between two GetIP presses while waiting for the module to join a network.
+constexpr auto kPollInterval = 100ms;
 // What print(wifi.sta.getip()) shows once the module has joined a network.
 const std::string kAddressLine = "\n192.168.1.57\t255.255.255.0\t192.168.1.1\n";
 const std::string kNilLine = "\nnil\n";
@@ -105,6 +107,21 @@ protected:
         EXPECT_TRUE(WaitForTerminal(from, Shown)) << Terminal(from);
     }
 
+    // Presses GetIP, each time waiting for the module's prompt after the answer, until the answer
+    // is Shown; false if Timeout passes first.
+    bool PollGetIpUntil(const std::string& Shown, std::chrono::milliseconds Timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + Timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const int from = LineCount();
+            Form1->Button2->Click();
+            if (!WaitForTerminal(from, ">")) return false;
+            if (Terminal(from).find(Shown) != std::string::npos) return true;
+            ProcessEventsFor(kPollInterval);
+        }
+        return false;
+    }
+
     // Types the station's name and password and presses SET STA, then waits for the module's
     // prompts after both commands: only then does the next answer arrive in a block of its own.
     void SetSta(const std::string& Name, const std::string& Password)
@@ -121,14 +138,18 @@ protected:
     std::unique_ptr<ModsimProcess> module;
 };
 
-TEST_F(ModuleSession, GetIpShowsNilUntilSetStaJoinsAKnownNetworkThenTheAddress)
+TEST_F(ModuleSession, GetIpShowsNilWhileTheModuleJoinsTheNetworkThenTheAddress)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
     ExpectGetIp(kNilLine);
 
     ASSERT_NO_FATAL_FAILURE(SetSta("HomeNet", "secret123"));
     EXPECT_TRUE(WaitForLog(StaConfigLogLine("HomeNet", "secret123"))) << module->Log();
-    ExpectGetIp(kAddressLine);
+    // SET STA returns 1500 ms after the station command, and the module takes about 3 s to join.
+    ExpectGetIp(kNilLine);
+    EXPECT_TRUE(WaitForLog("sta.getip: still joining, no address yet\n")) << module->Log();
+
+    EXPECT_TRUE(PollGetIpUntil(kAddressLine, kPatience)) << Terminal(0);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -144,7 +165,7 @@ TEST_F(ModuleSession, SetStaHandsAwkwardNamesAndPasswordsToLuaByteForByte)
     ASSERT_NO_FATAL_FAILURE(SetSta(name, password));
     EXPECT_TRUE(WaitForLog(StaConfigLogLine(name, password))) << module->Log();
     // A string left open would swallow the next command: GetIP still gets its own answer (nil,
-    // since no such network exists).
+    // since no such network exists and the module is still trying anyway).
     ExpectGetIp(kNilLine);
     EXPECT_TRUE(boxes.empty());
 }
@@ -178,15 +199,24 @@ TEST_F(ModuleSession, QueryButtonsShowTheModulesAnswers)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(ModuleSession, RestartDropsTheSessionAndOpenConnectsAgainOnceTheModuleIsBack)
+TEST_F(ModuleSession, RestartResetsTheSessionAndOpenConnectsAgainOnceTheModuleIsBack)
 {
     // Long enough that OPEN right after the drop surely finds the module still away.
     ASSERT_NO_FATAL_FAILURE(Open({"--restart-delay", "2000"}));
     Form1->Button8->Click();
-    ASSERT_TRUE(ProcessEventsUntil([] { return !Form1->IdTelnet1->IsOpen(); }, kPatience));
+    ASSERT_TRUE(WaitForLog("client disconnected: module restarting, connection reset")) << module->Log();
+
+    // A reset is no orderly close: nothing tells the window, which still holds its connection.
+    ProcessPendingEvents();
     EXPECT_EQ(Status(), "Connect");
+    EXPECT_TRUE(Form1->IdTelnet1->IsOpen());
     EXPECT_TRUE(boxes.empty());
 
+    // So OPEN first closes it, and the next OPEN finds the module still booting.
+    Form1->Button1->Click();
+    EXPECT_EQ(Status(), "Disconnect");
+    EXPECT_FALSE(Form1->IdTelnet1->IsOpen());
+    EXPECT_TRUE(boxes.empty());
     Form1->Button1->Click();
     EXPECT_EQ(boxes, std::vector<std::string>{"server not responding."});
     EXPECT_EQ(Status(), "Disconnect");

@@ -11,8 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     const std::size_t block = data[0] % 16 + 1;
     const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
 
@@ -25,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (std::size_t pos = 0; pos < input.size(); pos += block) {
         console.feed(telnet.feed(input.substr(pos, block), events));
-        if (console.restartRequested())
-            console.restart();
+        if (console.restartRequested()) console.restart();
     }
     console.runDueTimers(LuaConsole::Clock::now() + std::chrono::hours(1));
     return 0;

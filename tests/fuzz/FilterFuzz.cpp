@@ -1,41 +1,33 @@
 // The negotiation filter fed a byte stream cut into blocks. The first input byte seeds the cuts.
-// Checks: the filter and the byte-at-a-time table agree on text, replies, events and state; the
-// text does not depend on where the blocks were cut; every write is a reply the fixed policy can
-// give; and apart from terminal-type replies (a subnegotiation cut by a block boundary is judged
-// only by its later part), the writes do not depend on the cuts either.
+// Checks: the filter and the byte-at-a-time table agree on text, replies, events and state;
+// every write is a reply the fixed policy can give; and text, writes (terminal-type replies
+// included), events and state do not depend on where the blocks were cut.
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "RecordingPeer.h"
 #include "ReferenceFilter.h"
 #include "TIdNegotiationFilter.h"
 
 namespace {
-
-const std::string kTerminalReply = std::string("send \xff\xfa\x18\x00", 9) + "dumb\xff\xf0";
 
 void Check(bool ok)
 {
     if (!ok) std::abort();
 }
 
-bool WellFormed(const std::string& effect)
+bool WellFormed(const TelnetEffect& effect)
 {
-    if (effect.rfind("event ", 0) == 0) return effect.size() == 7 && effect[6] >= '0' && effect[6] <= '2';
-    if (effect == kTerminalReply) return true;
-    if (effect.size() != 8 || effect.rfind("send \xff", 0) != 0) return false;
-    const auto verb = static_cast<unsigned char>(effect[6]);
-    return verb >= 251 && verb <= 254;
-}
-
-std::vector<std::string> WithoutTerminalReplies(const std::vector<std::string>& effects)
-{
-    std::vector<std::string> out;
-    for (const auto& e : effects)
-        if (e != kTerminalReply) out.push_back(e);
-    return out;
+    using namespace TelnetByte;
+    if (effect.kind == TelnetEffect::Event) return effect.status <= tcmNoEcho;
+    if (effect == TerminalTypeIs("dumb")) return true;
+    const std::string& b = effect.bytes;
+    if (b.size() != 3 || static_cast<uint8_t>(b[0]) != IAC) return false;
+    const auto verb = static_cast<uint8_t>(b[1]);
+    return verb >= WILL && verb <= DONT;
 }
 
 } // namespace
@@ -47,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const std::string stream(reinterpret_cast<const char*>(Data) + 1, Size - 1);
 
     TIdNegotiationFilter filter;
-    EffectPeer peer;
+    RecordingPeer peer;
     ReferenceFilter reference;
     std::string text, expected;
     for (size_t at = 0; at < stream.size();) {
@@ -64,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     for (const auto& e : peer.effects) Check(WellFormed(e));
 
     TIdNegotiationFilter whole;
-    EffectPeer wholePeer;
+    RecordingPeer wholePeer;
     Check(whole.ProcessIncoming(stream, wholePeer) == text);
-    Check(WithoutTerminalReplies(wholePeer.effects) == WithoutTerminalReplies(peer.effects));
+    Check(wholePeer.effects == peer.effects);
     Check(whole.NegotiationState == filter.NegotiationState);
     return 0;
 }

@@ -1,16 +1,20 @@
 // The profile routines on whatever a settings file may hold. The input is split at the first two
-// zero bytes into the file's old contents, the address and the port. Checks: writing never fails
-// on a writable file, what is written reads back unchanged (cut at a line break and to 2047
-// bytes), and a key of another section reads the same before and after.
+// zero bytes into the file's old contents, the address and the port. Checks: splicing a key line
+// in replaces at most one line of the old text and leaves every other byte; splicing it in again
+// changes nothing; writing never fails on a writable file; what is written reads back unchanged,
+// byte for byte (cut at a line break and to 2047 bytes); a key of another section reads the same
+// before and after.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "Profile.h"
+#include "ProfileText.h"
 
 namespace {
 
@@ -25,6 +29,27 @@ std::string Expected(std::string value)
     return value.substr(0, 2047);
 }
 
+// What New took away from Old: the bytes between their common beginning and common end.
+std::string Removed(const std::string& Old, const std::string& New)
+{
+    const size_t limit = std::min(Old.size(), New.size());
+    size_t head = 0;
+    while (head < limit && Old[head] == New[head]) ++head;
+    size_t tail = 0;
+    while (tail < limit - head && Old[Old.size() - 1 - tail] == New[New.size() - 1 - tail]) ++tail;
+    return Old.substr(head, Old.size() - head - tail);
+}
+
+void CheckSplice(const std::string& old, const std::string& value)
+{
+    const std::string line = FormatKeyLine("Edit1", value);
+    const std::string spliced = SpliceKey(old, "Edits", line);
+    const std::string removed = Removed(old, spliced);
+    const size_t lineEnd = removed.find('\n');
+    Check(lineEnd == std::string::npos || lineEnd + 1 == removed.size());
+    Check(SpliceKey(spliced, "Edits", line) == spliced);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
@@ -36,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const std::string old = input.substr(0, first);
     const std::string address = first == std::string::npos ? "" : input.substr(first + 1, second - first - 1);
     const std::string port = second == std::string::npos ? "23" : input.substr(second + 1);
+
+    CheckSplice(old, address);
 
     std::ofstream(path, std::ios::binary | std::ios::trunc) << old;
     const std::string otherBefore = GetPrivateProfileString("Other", "Key", "<none>", 2048, path);

@@ -56,7 +56,8 @@ bool LoopbackClient::receiveMore(std::chrono::steady_clock::time_point deadline)
 {
     if (closed_ || !fd_)
         return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
         return false;
     pollfd pfd{fd_.get(), POLLIN, 0};
@@ -66,6 +67,7 @@ bool LoopbackClient::receiveMore(std::chrono::steady_clock::time_point deadline)
     const ssize_t n = ::recv(fd_.get(), buf, sizeof buf, 0);
     if (n <= 0) {
         closed_ = true;
+        reset_ = n < 0 && errno == ECONNRESET;
         return false;
     }
     received_.append(buf, static_cast<std::size_t>(n));

@@ -27,6 +27,8 @@ public:
     std::string readExactly(std::size_t count, std::chrono::milliseconds timeout = Patience);
     // True if the server closed the connection; whatever came before goes to `rest`.
     bool waitForClose(std::string& rest, std::chrono::milliseconds timeout = Patience);
+    // After the connection ended: true if it ended with a reset rather than an orderly close.
+    bool wasReset() const { return reset_; }
     // True if bytes are waiting right now.
     bool hasPendingData();
 
@@ -37,4 +39,5 @@ private:
     UniqueFd fd_;
     std::string received_;
     bool closed_ = false;
+    bool reset_ = false;
 };

@@ -1,5 +1,6 @@
-#include "EventLog.h"
 #include "LuaConsole.h"
+#include "EventLog.h"
+#include "FakeClock.h"
 #include "ModuleState.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +32,16 @@ public:
     std::string runTimers()
     {
         out.clear();
-        console.runDueTimers(LuaConsole::Clock::now() + 1h);
+        console.runDueTimers(clock.now() + 1h);
         return std::exchange(out, {});
     }
 
+    FakeClock clock;
     ModuleState module;
     std::string out;
     std::ostringstream logText;
     EventLog log{logText};
-    LuaConsole console{module, [this](std::string_view text) { out += text; }, &log};
+    LuaConsole console{module, [this](std::string_view text) { out += text; }, &log, clock.reader()};
 };
 
 std::vector<std::string> splitLines(const std::string& text)
@@ -77,12 +79,11 @@ TEST_P(ChunkSplitTest, RunsExactlyOnceWhereverTheInputIsCut)
     EXPECT_EQ(answer, expected) << "one byte at a time";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chunks, ChunkSplitTest,
-    ::testing::Values(SplitCase{"print(node.heap())", "40256\r\n> "},
-                      SplitCase{"for i=1,2 do print(i) end", "1\r\n2\r\n> "},
-                      SplitCase{"print(\"tab\\tin\", 'a b')\r\n", "tab\tin\ta b\r\n> "},
-                      SplitCase{"print([[long\nstring]])", "long\nstring\r\n> "}));
+INSTANTIATE_TEST_SUITE_P(Chunks, ChunkSplitTest,
+                         ::testing::Values(SplitCase{"print(node.heap())", "40256\r\n> "},
+                                           SplitCase{"for i=1,2 do print(i) end", "1\r\n2\r\n> "},
+                                           SplitCase{"print(\"tab\\tin\", 'a b')\r\n", "tab\tin\ta b\r\n> "},
+                                           SplitCase{"print([[long\nstring]])", "long\nstring\r\n> "}));
 
 struct ConversationStep {
     std::string input;
@@ -107,22 +108,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // An incomplete chunk waits for the rest.
         std::vector<ConversationStep>{{"for i=1,2 do", ""}, {" print(i) end", "1\r\n2\r\n> "}},
-        std::vector<ConversationStep>{{"function f()\n", ""}, {"return 42\n", ""}, {"end\n", "> "},
-                                      {"print(f())", "42\r\n> "}},
+        std::vector<ConversationStep>{
+            {"function f()\n", ""}, {"return 42\n", ""}, {"end\n", "> "}, {"print(f())", "42\r\n> "}},
         std::vector<ConversationStep>{{"s = [[open", ""}, {"ed]] print(s)", "opened\r\n> "}},
         // A syntax error is reported and its bytes are dropped, so the next chunk runs alone.
         std::vector<ConversationStep>{{"print(1))", "stdin:1: unexpected symbol near ')'\r\n> "},
                                       {"print(2)", "2\r\n> "}},
-        std::vector<ConversationStep>{{"x = 'unterminated\nprint(x)", "stdin:1: unfinished string near ''unterminated'\r\n> "},
+        std::vector<ConversationStep>{{"x = 'unterminated\nprint(x)",
+                                       "stdin:1: unfinished string near ''unterminated'\r\n> "},
                                       {"print(x)", "nil\r\n> "}},
         // Runtime errors leave globals set before the error in place.
         std::vector<ConversationStep>{{"y = 7 error('boom')", "stdin:1: boom\r\n> "}, {"print(y)", "7\r\n> "}},
         std::vector<ConversationStep>{{"error({})", "(error object is not a string)\r\n> "}},
         std::vector<ConversationStep>{{"error(42, 0)", "42\r\n> "}},
         // Precompiled chunks are refused, from the prompt and from loadstring.
-        std::vector<ConversationStep>{{"\x1bLuaQ\x00\x01", "stdin: binary chunks are not accepted\r\n> "},
-                                      {"print(loadstring(string.dump(function() end)))",
-                                       "nil\tbinary chunks are not accepted\r\n> "}},
+        std::vector<ConversationStep>{
+            {std::string("\x1bLuaQ\x00\x01", 7), "stdin: binary chunks are not accepted\r\n> "},
+            {"print(loadstring(string.dump(function() end)))", "nil\tbinary chunks are not accepted\r\n> "}},
         std::vector<ConversationStep>{{"print(loadstring('return 1 + 1')())", "2\r\n> "}},
         std::vector<ConversationStep>{{"=1, nil, 'x'", "1\tnil\tx\r\n> "}},
         // A line end that arrives after its chunk already ran belongs to that chunk.
@@ -200,53 +202,131 @@ TEST(LuaConsoleSandbox, OverlongIncompleteInputIsDropped)
     EXPECT_EQ(c.feed("print(s)"), "nil\r\n> ");
 }
 
-TEST(LuaConsoleWifi, StationGetsAnAddressOnlyWithAKnownNetworkAndItsPassword)
+TEST(LuaConsoleWifi, StationGetsAnAddressOnlyOnceJoinedToAKnownNetworkWithItsPassword)
 {
+    const std::string address = "192.168.1.57\t255.255.255.0\t192.168.1.1";
     struct Case {
         const char* setup;
-        const char* getip;
-        int status;
+        std::string getipJoined;
+        int statusJoining;
+        int statusJoined;
     };
     const Case cases[] = {
-        {"", "nil", 0},
-        {"wifi.sta.config('HomeNet', 'wrong')", "nil", 2},
-        {"wifi.sta.config('Nowhere', 'secret123')", "nil", 3},
-        {"wifi.sta.config('homenet', 'secret123')", "nil", 3},
-        {"wifi.sta.config('HomeNet', 'secret123')", "192.168.1.57\t255.255.255.0\t192.168.1.1", 5},
-        {"wifi.sta.config({ssid = 'HomeNet', pwd = 'secret123'})", "192.168.1.57\t255.255.255.0\t192.168.1.1", 5},
-        {"wifi.sta.config('CafeGuest', '')", "192.168.1.57\t255.255.255.0\t192.168.1.1", 5},
-        {"wifi.sta.config('HomeNet', 'secret123') wifi.setmode(wifi.SOFTAP)", "nil", 0},
+        {"", "nil", 0, 0},
+        {"wifi.sta.config('HomeNet', 'wrong')", "nil", 1, 2},
+        {"wifi.sta.config('Nowhere', 'secret123')", "nil", 1, 3},
+        {"wifi.sta.config('homenet', 'secret123')", "nil", 1, 3},
+        {"wifi.sta.config('HomeNet', 'secret123')", address, 1, 5},
+        {"wifi.sta.config({ssid = 'HomeNet', pwd = 'secret123'})", address, 1, 5},
+        {"wifi.sta.config('CafeGuest', '')", address, 1, 5},
+        {"wifi.sta.config('HomeNet', 'secret123') wifi.setmode(wifi.SOFTAP)", "nil", 0, 0},
     };
-    for (const auto& [setup, getip, status] : cases) {
+    const auto joinTime = ModuleConfig{}.connectDelay;
+    for (const auto& [setup, getipJoined, statusJoining, statusJoined] : cases) {
+        SCOPED_TRACE(setup);
         Console c;
         c.feed(setup);
-        EXPECT_EQ(c.feed("print(wifi.sta.getip())"), std::string(getip) + "\r\n> ") << setup;
-        EXPECT_EQ(c.feed("print(wifi.sta.status())"), std::to_string(status) + "\r\n> ") << setup;
+        c.clock.advance(joinTime - 1ms);
+        EXPECT_EQ(c.feed("print(wifi.sta.getip())"), "nil\r\n> ");
+        EXPECT_EQ(c.feed("print(wifi.sta.status())"), std::to_string(statusJoining) + "\r\n> ");
+        c.clock.advance(1ms);
+        EXPECT_EQ(c.feed("print(wifi.sta.getip())"), getipJoined + "\r\n> ");
+        EXPECT_EQ(c.feed("print(wifi.sta.status())"), std::to_string(statusJoined) + "\r\n> ");
     }
 }
 
-TEST(LuaConsoleWifi, ConnectionTakesTheConfiguredDelay)
+TEST(LuaConsoleWifi, JoiningTakesTheConfiguredTimeAndStartsAgainWithEachConfiguration)
 {
-    ModuleConfig config;
-    config.connectDelay = std::chrono::hours(1);
-    Console c(config);
-    c.feed("wifi.sta.config('HomeNet', 'secret123')");
-    EXPECT_EQ(c.feed("print(wifi.sta.getip(), wifi.sta.status() == wifi.STA_CONNECTING)"), "nil\ttrue\r\n> ");
+    ModuleConfig defaults;
+    EXPECT_EQ(defaults.connectDelay, 3000ms);
+    for (const auto delay : {0ms, 500ms, 3000ms}) {
+        SCOPED_TRACE(delay.count());
+        ModuleConfig config;
+        config.connectDelay = delay;
+        Console c(config);
+        c.feed("wifi.sta.config('HomeNet', 'secret123')");
+        if (delay > 0ms) {
+            c.clock.advance(delay - 1ms);
+            EXPECT_EQ(c.feed("print(wifi.sta.getip(), wifi.sta.status() == wifi.STA_CONNECTING)"), "nil\ttrue\r\n> ");
+            c.clock.advance(1ms);
+        }
+        EXPECT_EQ(c.feed("print(wifi.sta.getip())"), "192.168.1.57\t255.255.255.0\t192.168.1.1\r\n> ");
+
+        // A new configuration leaves the network and joins again.
+        c.feed("wifi.sta.config('CafeGuest', '')");
+        if (delay > 0ms) {
+            EXPECT_EQ(c.feed("print(wifi.sta.getip())"), "nil\r\n> ");
+        }
+        c.clock.advance(delay);
+        EXPECT_EQ(c.feed("print(wifi.sta.getip())"), "192.168.1.57\t255.255.255.0\t192.168.1.1\r\n> ");
+    }
 }
 
-TEST(LuaConsoleWifi, LogsTheExactBytesOfEachConfiguration)
+TEST(LuaConsoleWifi, GetipDuringTheJoinIsLoggedAsSuch)
 {
     Console c;
-    EXPECT_EQ(c.feed("print(wifi.sta.config('Home\\0Net', 'p\\255\"w'))"), "true\r\n> ");
-    EXPECT_EQ(c.feed("print(wifi.ap.config({ssid = 'Kelvara', pwd = 'password1'}))"), "true\r\n> ");
-    EXPECT_EQ(c.feed("print(wifi.ap.config({ssid = 'Second', 'by-index-1'}))"), "true\r\n> ");
+    c.feed("wifi.sta.config('HomeNet', 'secret123')");
+    c.feed("print(wifi.sta.getip())");
+    EXPECT_NE(c.logText.str().find("sta.getip: still joining, no address yet\n"), std::string::npos) << c.logText.str();
+}
 
-    const std::string log = c.logText.str();
-    EXPECT_NE(log.find("sta.config ssid=486f6d65004e6574 pwd=70ff2277\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("ap.config ssid=4b656c76617261 pwd=70617373776f726431\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("ap.config ssid=5365636f6e64 pwd=62792d696e6465782d31\n"), std::string::npos) << log;
+TEST(LuaConsoleWifi, ConfigurationCallsAnswerAsTheConfiguredFirmwareAndLogTheExactBytes)
+{
+    struct Case {
+        bool returnsTrue;
+        bool positionalPassword;
+        std::string chunk;
+        std::string answer;
+        std::string logLine;
+        bool passwordIgnored;
+    };
+    const std::string kelvara = "ap.config ssid=4b656c76617261 pwd=";
+    const std::string password1 = "70617373776f726431";
+    const Case cases[] = {
+        // The 2015 firmware: nothing is returned, and a password without a key is not read, so
+        // the window's SET AP command leaves the access point open.
+        {false, false, "print(wifi.sta.config('Home\\0Net', 'p\\255\"w'))", "\r\n> ",
+         "sta.config ssid=486f6d65004e6574 pwd=70ff2277\n", false},
+        {false, false, "print(wifi.ap.config({ssid = 'Kelvara', pwd = 'password1'}))", "\r\n> ",
+         kelvara + password1 + "\n", false},
+        {false, false, "print(wifi.ap.config({ssid=\"Kelvara\",\"password1\"}))", "\r\n> ", kelvara + "\n", true},
+        {false, true, "print(wifi.ap.config({ssid=\"Kelvara\",\"password1\"}))", "\r\n> ", kelvara + password1 + "\n",
+         false},
+        // Later firmwares, kinder: true, and t[1] when t.pwd is missing.
+        {true, false, "print(wifi.sta.config('HomeNet', 'secret123'))", "true\r\n> ",
+         "sta.config ssid=486f6d654e6574 pwd=736563726574313233\n", false},
+        {true, false, "print(wifi.ap.config({ssid = 'Kelvara', 'password1'}))", "true\r\n> ", kelvara + "\n", true},
+        {true, true, "print(wifi.ap.config({ssid = 'Kelvara', 'password1'}))", "true\r\n> ", kelvara + password1 + "\n",
+         false},
+        {true, true, "print(wifi.ap.config({ssid = 'Kelvara', pwd = 'password1', 'ignored!'}))", "true\r\n> ",
+         kelvara + password1 + "\n", false},
+    };
+    for (const auto& [returnsTrue, positionalPassword, chunk, answer, logLine, passwordIgnored] : cases) {
+        SCOPED_TRACE(chunk + (returnsTrue ? " returning true" : "") + (positionalPassword ? " reading t[1]" : ""));
+        ModuleConfig config;
+        config.configReturnsTrue = returnsTrue;
+        config.apConfigPositionalPassword = positionalPassword;
+        Console c(config);
+        EXPECT_EQ(c.feed(chunk), answer);
+        const std::string log = c.logText.str();
+        EXPECT_NE(log.find(logLine), std::string::npos) << log;
+        EXPECT_EQ(log.find("ap.config: the password without a key (t[1]) is ignored; the module reads only t.pwd\n")
+                      != std::string::npos,
+                  passwordIgnored)
+            << log;
+    }
+}
+
+TEST(LuaConsoleWifi, ConfigurationIsStoredAsLuaPassedIt)
+{
+    Console c;
+    c.feed("wifi.sta.config('Home\\0Net', 'p\\255\"w')");
     EXPECT_EQ(c.module.stationSsid(), std::string("Home\0Net", 8));
-    EXPECT_EQ(c.feed("print(wifi.ap.getconfig())"), "Second\tby-index-1\r\n> ");
+    EXPECT_EQ(c.module.stationPassword(), "p\xff\"w");
+    c.feed("wifi.ap.config({ssid = 'Second', 'by-index-1'})");
+    EXPECT_EQ(c.feed("print(wifi.ap.getconfig())"), "Second\t\r\n> ");
+    c.feed("wifi.ap.config({ssid = 'Third', pwd = 'password1'})");
+    EXPECT_EQ(c.feed("print(wifi.ap.getconfig())"), "Third\tpassword1\r\n> ");
 }
 
 TEST(LuaConsoleWifi, RejectsSettingsTheFirmwareRefuses)
@@ -341,6 +421,47 @@ TEST(LuaConsoleLog, RecordsExactlyWhatRan)
     EXPECT_NE(log.find("chunk 10 bytes: |print(1)\\r\\n|"), std::string::npos) << log;
     EXPECT_NE(log.find("chunk 16 bytes: |for i=1,2 do end|"), std::string::npos) << log;
     EXPECT_NE(log.find("rejected chunk: |print(1))|"), std::string::npos) << log;
+}
+
+TEST(LuaConsoleLog, SaysThatAModuleWouldHaveRunEachBlockOfAGatheredChunkOnItsOwn)
+{
+    struct Case {
+        std::vector<std::string> blocks;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {{"print(1)"}, {}},
+        {{"for i=1,2 do", " end"},
+         {"incomplete chunk kept for more input; a module would have run this block on its own: |for i=1,2 do|",
+          "chunk gathered from 2 blocks; a module would have run each block on its own",
+          "chunk 16 bytes: |for i=1,2 do end|"}},
+        {{"for i=1,2 d", "o", " end"},
+         {"a module would have run this block on its own: |for i=1,2 d|",
+          "a module would have run this block on its own: |o|",
+          "chunk gathered from 3 blocks; a module would have run each block on its own",
+          "chunk 16 bytes: |for i=1,2 do end|"}},
+        // Input dropped with its chunk does not count towards the next one.
+        {{"x = (", "1))", "print(2)"},
+         {"a module would have run this block on its own: |x = (|", "rejected chunk: |x = (1))|",
+          "chunk 8 bytes: |print(2)|"}},
+    };
+    for (const auto& [blocks, notes] : cases) {
+        SCOPED_TRACE(blocks.front());
+        Console c;
+        for (const auto& block : blocks)
+            c.feed(block);
+        const std::string log = c.logText.str();
+        std::size_t at = 0;
+        for (const auto& note : notes) {
+            at = log.find(note, at);
+            ASSERT_NE(at, std::string::npos) << "missing in order: " << note << "\n" << log;
+        }
+        if (blocks.size() == 1) {
+            EXPECT_EQ(log.find("a module would have run"), std::string::npos) << log;
+        }
+        const bool gathered = notes.size() > 1 && notes[notes.size() - 2].starts_with("chunk gathered");
+        EXPECT_EQ(log.find("chunk gathered") != std::string::npos, gathered) << log;
+    }
 }
 
 } // namespace

@@ -107,7 +107,7 @@ std::string readFile(const fs::path& path)
 TEST_F(ModsimProgram, AnnouncesItsPortServesTheConfiguredModuleAndExitsOnSignals)
 {
     const fs::path config = dir_ / "module.ini";
-    std::ofstream(config) << "[module]\nchipid=777\n[network]\nssid=Bench\npassword=benchpass\n";
+    std::ofstream(config) << "[module]\nchipid=777\nconnect_delay_ms=0\n[network]\nssid=Bench\npassword=benchpass\n";
     const fs::path log = dir_ / "modsim.log";
 
     for (const int sig : {SIGTERM, SIGINT}) {
@@ -133,11 +133,7 @@ TEST_F(ModsimProgram, RefusesBadArguments)
     const fs::path broken = dir_ / "broken.ini";
     std::ofstream(broken) << "[module]\nchipid=many\n";
     const std::vector<std::vector<std::string>> cases = {
-        {"--port", "70000"},
-        {"--port"},
-        {"--bind", "localhost"},
-        {"--config", broken.string()},
-        {"--frobnicate"},
+        {"--port", "70000"}, {"--port"}, {"--bind", "localhost"}, {"--config", broken.string()}, {"--frobnicate"},
     };
     for (const auto& args : cases) {
         ModsimProcess modsim(args);

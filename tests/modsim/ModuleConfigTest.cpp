@@ -20,6 +20,10 @@ netmask=255.0.0.0
 gateway=10.0.0.1
 scan_delay_ms=50
 connect_delay_ms=1500
+config_returns=true
+ap_config_positional_pwd=used
+restart_drop=close
+idle_timeout_s=0
 
 [network]
 ssid=Lab Net
@@ -45,6 +49,10 @@ web/index.html=2048
     EXPECT_EQ(config.stationGateway, "10.0.0.1");
     EXPECT_EQ(config.scanDelay, std::chrono::milliseconds(50));
     EXPECT_EQ(config.connectDelay, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(config.configReturnsTrue);
+    EXPECT_TRUE(config.apConfigPositionalPassword);
+    EXPECT_FALSE(config.restartResets);
+    EXPECT_EQ(config.idleTimeout, std::chrono::seconds(0));
 
     ASSERT_EQ(config.networks.size(), 2u);
     const auto& lab = config.networks[0];
@@ -74,6 +82,22 @@ TEST(ModuleConfig, KeepsDefaultsForWhatTheFileLeavesOut)
     EXPECT_TRUE(ModuleConfig::parse("[files]\n").files.empty());
 }
 
+TEST(ModuleConfig, DefaultsAreAsStrictAsA2015Firmware)
+{
+    const auto config = ModuleConfig::parse("");
+    EXPECT_EQ(config.connectDelay, std::chrono::milliseconds(3000));
+    EXPECT_FALSE(config.configReturnsTrue);
+    EXPECT_FALSE(config.apConfigPositionalPassword);
+    EXPECT_TRUE(config.restartResets);
+    EXPECT_EQ(config.idleTimeout, std::chrono::seconds(180));
+
+    const auto spelledOut =
+        ModuleConfig::parse("[module]\nconfig_returns=nothing\nap_config_positional_pwd=ignored\nrestart_drop=reset\n");
+    EXPECT_FALSE(spelledOut.configReturnsTrue);
+    EXPECT_FALSE(spelledOut.apConfigPositionalPassword);
+    EXPECT_TRUE(spelledOut.restartResets);
+}
+
 TEST(ModuleConfig, RejectsMistakesNamingTheLine)
 {
     struct Case {
@@ -95,6 +119,10 @@ TEST(ModuleConfig, RejectsMistakesNamingTheLine)
         {"[network]\nssid=a\nbssid=00:11:22:33:44", "line 3 (bssid): '00:11:22:33:44' is not a BSSID"},
         {"[network]\nssid=123456789012345678901234567890123", "line 2 (ssid): an ssid has 1 to 32 bytes"},
         {"[files]\ninit.lua=big", "line 2 (init.lua): expected a number"},
+        {"[module]\nconfig_returns=yes", "line 2 (config_returns): expected true or nothing, got 'yes'"},
+        {"[module]\nap_config_positional_pwd=1", "line 2 (ap_config_positional_pwd): expected used or ignored"},
+        {"[module]\nrestart_drop=RESET", "line 2 (restart_drop): expected reset or close, got 'RESET'"},
+        {"[module]\nidle_timeout_s=-5", "line 2 (idle_timeout_s): expected a number from 0 to 86400"},
     };
     for (const auto& [text, message] : cases) {
         try {

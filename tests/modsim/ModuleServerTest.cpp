@@ -1,7 +1,8 @@
-#include "EventLog.h"
-#include "Bytes.h"
-#include "LoopbackClient.h"
 #include "ModuleServer.h"
+#include "Bytes.h"
+#include "EventLog.h"
+#include "FakeClock.h"
+#include "LoopbackClient.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,16 @@ using T = TelnetFilter;
 // A simulator on a free loopback port, running on its own thread.
 class RunningServer {
 public:
-    explicit RunningServer(ModuleServer::Options options = {})
+    explicit RunningServer(ModuleServer::Options options = {}, ModuleConfig config = {})
     {
         options.port = 0;
-        server_ = std::make_unique<ModuleServer>(options, ModuleConfig{}, log_);
+        server_ = std::make_unique<ModuleServer>(options, std::move(config), log_);
         thread_ = std::thread([this] { server_->run(); });
     }
     ~RunningServer() { stop(); }
 
     std::uint16_t port() const { return server_->port(); }
+    void wake() { server_->wake(); }
 
     // Stops the server; the log is complete afterwards.
     std::string stopAndReadLog()
@@ -53,7 +55,9 @@ private:
 
 TEST(ModuleServer, RunsChunksAndStripsTelnetCommandsWithoutNegotiating)
 {
-    RunningServer server;
+    ModuleConfig joinsAtOnce;
+    joinsAtOnce.connectDelay = 0ms;
+    RunningServer server({}, joinsAtOnce);
     LoopbackClient client(server.port());
     ASSERT_TRUE(client.connected());
 
@@ -146,25 +150,114 @@ TEST(ModuleServer, DeliversScanResultsFromTheEventLoop)
     EXPECT_EQ(client.readUntil("\r\n"), "found\t3,-67,aa:bb:cc:dd:ee:01,6\r\n");
 }
 
-TEST(ModuleServer, RestartDropsTheConnectionRefusesWhileBootingAndComesBackFresh)
+TEST(ModuleServer, JoiningANetworkTakesThreeSecondsOnTheServersClock)
 {
+    FakeClock clock;
     ModuleServer::Options options;
-    options.restartDelay = 400ms;
+    options.now = clock.reader();
     RunningServer server(options);
-
     LoopbackClient client(server.port());
     ASSERT_TRUE(client.connected());
-    client.send("x = 1 node.restart() print('still here')");
+
+    client.send("wifi.sta.config('HomeNet', 'secret123')");
+    EXPECT_EQ(client.readUntil("> "), "> ");
+    clock.advance(2999ms);
+    client.send("print(wifi.sta.getip())");
+    EXPECT_EQ(client.readUntil("> "), "nil\r\n> ");
+    clock.advance(1ms);
+    client.send("print(wifi.sta.getip())");
+    EXPECT_EQ(client.readUntil("> "), "192.168.1.57\t255.255.255.0\t192.168.1.1\r\n> ");
+}
+
+TEST(ModuleServer, RestartDropsTheConnectionRefusesWhileBootingAndComesBackFresh)
+{
+    struct Case {
+        bool resets;
+        const char* logged;
+    };
+    // A module that reboots resets the connection; the orderly close is the kinder setting.
+    const Case cases[] = {{true, "client disconnected: module restarting, connection reset"},
+                          {false, "client disconnected: module restarting\n"}};
+    for (const auto& [resets, logged] : cases) {
+        SCOPED_TRACE(logged);
+        ModuleServer::Options options;
+        options.restartDelay = 400ms;
+        ModuleConfig config;
+        config.restartResets = resets;
+        RunningServer server(options, config);
+
+        LoopbackClient client(server.port());
+        ASSERT_TRUE(client.connected());
+        client.send("x = 1 node.restart() print('still here')");
+        EXPECT_EQ(client.readUntil("> "), "still here\r\n> ");
+        std::string rest;
+        ASSERT_TRUE(client.waitForClose(rest));
+        EXPECT_EQ(rest, "");
+        EXPECT_EQ(client.wasReset(), resets);
+
+        EXPECT_EQ(LoopbackClient::tryConnect(server.port()), ECONNREFUSED);
+
+        LoopbackClient again(server.port());
+        ASSERT_TRUE(again.connected());
+        again.send("print(x)");
+        EXPECT_EQ(again.readUntil("> "), "nil\r\n> ");
+        const std::string log = server.stopAndReadLog();
+        EXPECT_NE(log.find(logged), std::string::npos) << log;
+    }
+}
+
+TEST(ModuleServer, ClosesASessionIdleForLongerThanTheTimeout)
+{
+    FakeClock clock;
+    ModuleServer::Options options;
+    options.now = clock.reader();
+    RunningServer server(options);
+    LoopbackClient client(server.port());
+    ASSERT_TRUE(client.connected());
+
+    // Each answer proves that the module looked at the clock and kept the session; the second
+    // comes 358 s after the connection, so activity must have restarted the count.
+    for (int i = 0; i < 2; ++i) {
+        clock.advance(179s);
+        server.wake();
+        client.send("print('still open')");
+        EXPECT_EQ(client.readUntil("> "), "still open\r\n> ");
+    }
+    clock.advance(180s);
+    server.wake();
     std::string rest;
-    ASSERT_TRUE(client.waitForClose(rest));
-    EXPECT_EQ(rest, "still here\r\n> ");
+    EXPECT_TRUE(client.waitForClose(rest));
+    EXPECT_EQ(rest, "");
+    EXPECT_FALSE(client.wasReset());
 
-    EXPECT_EQ(LoopbackClient::tryConnect(server.port()), ECONNREFUSED);
+    // The next client is served, with a count of its own.
+    LoopbackClient next(server.port());
+    ASSERT_TRUE(next.connected());
+    next.send("print(1)");
+    EXPECT_EQ(next.readUntil("> "), "1\r\n> ");
+    const std::string log = server.stopAndReadLog();
+    EXPECT_NE(log.find("client disconnected: idle for 180 s, closed by the module"), std::string::npos) << log;
+}
 
-    LoopbackClient again(server.port());
-    ASSERT_TRUE(again.connected());
-    again.send("print(x)");
-    EXPECT_EQ(again.readUntil("> "), "nil\r\n> ");
+TEST(ModuleServer, KeepsAnIdleSessionWhenTheTimeoutIsOff)
+{
+    FakeClock clock;
+    ModuleServer::Options options;
+    options.now = clock.reader();
+    ModuleConfig config;
+    config.idleTimeout = 0s;
+    RunningServer server(options, config);
+    LoopbackClient client(server.port());
+    ASSERT_TRUE(client.connected());
+    client.send("print(1)");
+    EXPECT_EQ(client.readUntil("> "), "1\r\n> ");
+
+    clock.advance(24h);
+    server.wake();
+    client.send("print(2)");
+    EXPECT_EQ(client.readUntil("> "), "2\r\n> ");
+    const std::string log = server.stopAndReadLog();
+    EXPECT_EQ(log.find("idle for"), std::string::npos) << log;
 }
 
 TEST(ModuleServer, StopsWhileAClientIsConnected)

@@ -51,18 +51,28 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, TelnetFilterCases,
     ::testing::Values(
         FilterCase{"PlainText", "print(1)\r\n", "print(1)\r\n", {}},
-        FilterCase{"EscapedIac", "a" + B({T::Iac, T::Iac}) + "b", "a\xff" "b", {}},
-        FilterCase{"OptionInsideText", "pr" + B({T::Iac, T::Will, 31}) + "int",
-                   "print", {Event{T::Will, 31, {}}}},
-        FilterCase{"AllFourVerbs", B({T::Iac, T::Do, 1, T::Iac, T::Dont, 3, T::Iac, T::Will, 24, T::Iac, T::Wont, 34}),
+        FilterCase{"EscapedIac",
+                   "a" + B({T::Iac, T::Iac}) + "b",
+                   "a\xff"
+                   "b",
+                   {}},
+        FilterCase{"OptionInsideText", "pr" + B({T::Iac, T::Will, 31}) + "int", "print", {Event{T::Will, 31, {}}}},
+        FilterCase{"AllFourVerbs",
+                   B({T::Iac, T::Do, 1, T::Iac, T::Dont, 3, T::Iac, T::Will, 24, T::Iac, T::Wont, 34}),
                    "",
                    {Event{T::Do, 1, {}}, Event{T::Dont, 3, {}}, Event{T::Will, 24, {}}, Event{T::Wont, 34, {}}}},
-        FilterCase{"TerminalType", "x" + B({T::Iac, T::Sb, 24, 0}) + "XTERM" + B({T::Iac, T::Se}) + "y",
-                   "xy", {Event{T::Sb, 24, std::string("\0XTERM", 6)}}},
-        FilterCase{"IacInsideSubnegotiation", B({T::Iac, T::Sb, 24, 0, 'a', T::Iac, T::Iac, 'b', T::Iac, T::Se}),
-                   "", {Event{T::Sb, 24, B({0, 'a', 0xff, 'b'})}}},
-        FilterCase{"SubnegotiationWithoutSe", B({T::Iac, T::Sb, 24, 0, 'v', 't', T::Iac, T::Do, 1}) + "z",
-                   "z", {Event{T::Sb, 24, B({0, 'v', 't'})}, Event{T::Do, 1, {}}}},
+        FilterCase{"TerminalType",
+                   "x" + B({T::Iac, T::Sb, 24, 0}) + "XTERM" + B({T::Iac, T::Se}) + "y",
+                   "xy",
+                   {Event{T::Sb, 24, std::string("\0XTERM", 6)}}},
+        FilterCase{"IacInsideSubnegotiation",
+                   B({T::Iac, T::Sb, 24, 0, 'a', T::Iac, T::Iac, 'b', T::Iac, T::Se}),
+                   "",
+                   {Event{T::Sb, 24, B({0, 'a', 0xff, 'b'})}}},
+        FilterCase{"SubnegotiationWithoutSe",
+                   B({T::Iac, T::Sb, 24, 0, 'v', 't', T::Iac, T::Do, 1}) + "z",
+                   "z",
+                   {Event{T::Sb, 24, B({0, 'v', 't'})}, Event{T::Do, 1, {}}}},
         FilterCase{"CommandsWithoutOption", B({'a', T::Iac, 241, 'b', T::Iac, 249, 'c'}), "abc", {}},
         FilterCase{"CrNulIsCr", "a\r" + B({0}) + "b\r\n", "a\rb\r\n", {}},
         FilterCase{"NulElsewhereStays", B({'a', 0, 'b'}), B({'a', 0, 'b'}), {}}),
@@ -73,8 +83,7 @@ TEST(TelnetFilter, CutsOverlongSubnegotiations)
     TelnetFilter filter;
     std::vector<Event> events;
     const std::string junk(T::MaxSubnegotiation * 4, 'x');
-    const std::string data =
-        filter.feed(B({T::Iac, T::Sb, 24}) + junk + B({T::Iac, T::Se}) + "after", events);
+    const std::string data = filter.feed(B({T::Iac, T::Sb, 24}) + junk + B({T::Iac, T::Se}) + "after", events);
     EXPECT_EQ(data, "after");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].data.size(), T::MaxSubnegotiation);
@@ -86,7 +95,9 @@ TEST(TelnetFilter, ResetForgetsAHalfReadCommand)
     std::vector<Event> events;
     EXPECT_EQ(filter.feed(B({'a', T::Iac}), events), "a");
     filter.reset();
-    EXPECT_EQ(filter.feed(B({T::Will}) + "b", events), "\xfb" "b");
+    EXPECT_EQ(filter.feed(B({T::Will}) + "b", events),
+              "\xfb"
+              "b");
     EXPECT_TRUE(events.empty());
 }
 

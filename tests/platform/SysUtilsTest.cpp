@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "SysUtils.h"
@@ -6,6 +7,7 @@ namespace {
 
 TEST(StrToInt, AcceptedForms)
 {
+    // clang-format off
     const struct {
         const char* text;
         int32_t value;
@@ -15,6 +17,7 @@ TEST(StrToInt, AcceptedForms)
         {"-$10", -16},       {"007", 7},          {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
         {"$7FFFFFFF", INT32_MAX},
     };
+    // clang-format on
     for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
 }
 
@@ -22,12 +25,8 @@ TEST(StrToInt, RejectedFormsNameTheText)
 {
     for (const char* text : {"", "23 ", " ", "+", "abc", "2 3", "$", "0x", "$G", "2147483648", "-2147483649",
                              "$80000000", "99999999999999999999", "\t23", "1.0"}) {
-        try {
-            StrToInt(text);
-            ADD_FAILURE() << "accepted '" << text << "'";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message, "'" + std::string(text) + "' is not a valid integer value");
-        }
+        EXPECT_THAT([&] { StrToInt(text); }, ::testing::ThrowsMessage<EConvertError>(::testing::StrEq(
+                                                 "'" + std::string(text) + "' is not a valid integer value")));
     }
 }
 

@@ -1,14 +1,20 @@
 // The hand-off from a worker thread to the main thread's event loop.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "EventLoop.h"
 #include "TThread.h"
 
 using namespace std::chrono_literals;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 namespace {
 
@@ -20,6 +26,18 @@ public:
 private:
     void Execute() override { body_(*this); }
     std::function<void(LambdaThread&)> body_;
+};
+
+// A thread the system refuses to make, as when it is out of threads or memory.
+class UnmakeableThread : public LambdaThread {
+public:
+    UnmakeableThread() : LambdaThread([](LambdaThread&) {}) {}
+
+protected:
+    void Launch(std::function<void()>) override
+    {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
 };
 
 std::weak_ptr<LambdaThread> StartThread(std::function<void(LambdaThread&)> Body)
@@ -51,15 +69,13 @@ TEST(HandOff, RunsOnTheMainThreadInOrderAndWaits)
 
 TEST(HandOff, ExceptionComesBackToTheThread)
 {
-    std::atomic<bool> caught{false};
+    std::atomic<bool> done{false};
     StartThread([&](LambdaThread& t) {
-        try {
-            t.Synchronize([] { throw Exception("from main"); });
-        } catch (const Exception& e) {
-            caught = e.Message == "from main";
-        }
+        EXPECT_THAT([&] { t.Synchronize([] { throw Exception("from main"); }); },
+                    ThrowsMessage<Exception>(StrEq("from main")));
+        done = true;
     });
-    ASSERT_TRUE(ProcessEventsUntil([&] { return caught.load(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return done.load(); }));
 }
 
 TEST(HandOff, OnTheMainThreadRunsDirectly)
@@ -119,6 +135,39 @@ TEST(ThreadLifecycle, StopFlag)
         t->WaitFor();
     }
     ASSERT_TRUE(ProcessEventsUntil([&] { return weak.expired(); }));
+}
+
+TEST(ThreadLifecycle, ThreadTheSystemCannotMakeIsAThreadError)
+{
+    auto thread = std::make_shared<UnmakeableThread>();
+    EXPECT_THAT([&] { thread->Start(); },
+                ThrowsMessage<EThread>(StrEq("Thread creation error: Resource temporarily unavailable")));
+}
+
+// Once the message loop has ended, a hand-off that a thread started before asks for fails at
+// once; a thread started afterwards hands off as usual.
+TEST(HandOff, AfterTheLoopHasEndedFailsAtOnce)
+{
+    std::atomic<bool> loopEnded{false};
+    std::atomic<bool> refused{false};
+    auto weak = StartThread([&](LambdaThread& t) {
+        while (!loopEnded) std::this_thread::sleep_for(1ms);
+        try {
+            t.Synchronize([] {});
+        } catch (const EThread&) {
+            refused = true;
+        }
+    });
+    TThread::CancelPendingHandOffs();
+    loopEnded = true;
+    // no event loop runs here: only an immediate refusal ends the thread
+    for (int i = 0; i < 5000 && !weak.expired(); ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(refused);
+    if (auto thread = weak.lock()) thread->WaitFor();
+
+    std::atomic<bool> ran{false};
+    StartThread([&](LambdaThread& t) { t.Synchronize([&] { ran = true; }); });
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ran.load(); }));
 }
 
 } // namespace

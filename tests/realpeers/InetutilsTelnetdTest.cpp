@@ -50,8 +50,8 @@ TEST_F(InetutilsTelnetd, ProgramRunsAsDumbTerminalAndItsOutputArrivesFreeOfComma
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses.back(), tcmPeerEchoes);
 
-    EXPECT_TRUE(ProcessEventsUntil([&] { return !telnet->IsOpen(); }, kTimeout))
-        << "the session outlived the program\n" << Diagnostics();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !telnet->IsOpen(); }, kTimeout)) << "the session outlived the program\n"
+                                                                                 << Diagnostics();
     EXPECT_EQ(text, "TERM=dumb\r\n" + ExpectedProgramOutput(&ProgramOutputCase::viaTelnetd));
 }
 

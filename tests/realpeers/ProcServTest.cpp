@@ -23,12 +23,12 @@ protected:
     // so the client starts the program (--wait, then ^R) and the program says when it reads.
     void Serve(const std::string& Body)
     {
-        const std::string program =
-            dir.WriteScript("program.sh", "echo ready\nread line\necho \"got:$line\"\n" + Body);
+        const std::string program = dir.WriteScript("program.sh", "echo ready\nread line\necho \"got:$line\"\n" + Body);
         StartServer([&](int Port) {
             return std::vector<std::string>{
-                procServ, "--foreground", "--quiet", "--wait", "--noautorestart", "--name", "kv",
-                "127.0.0.1:" + std::to_string(Port), program,
+                procServ,          "--foreground", "--quiet", "--wait",
+                "--noautorestart", "--name",       "kv",      "127.0.0.1:" + std::to_string(Port),
+                program,
             };
         });
     }

@@ -94,8 +94,8 @@ std::set<std::string> ListeningInodes(int Port)
     while (std::getline(table, line)) {
         std::istringstream fields(line);
         std::string slot, localAddress, remoteAddress, state, queues, timer, retransmits, uid, timeout, inode;
-        fields >> slot >> localAddress >> remoteAddress >> state >> queues >> timer >> retransmits >> uid >>
-            timeout >> inode;
+        fields >> slot >> localAddress >> remoteAddress >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+            inode;
         if (localAddress == local && state == "0A") inodes.insert(inode);
     }
     return inodes;

@@ -21,7 +21,4 @@ void ProcessEventsFor(std::chrono::milliseconds Duration)
     ProcessEventsUntil([] { return false; }, Duration);
 }
 
-void ProcessPendingEvents()
-{
-    QCoreApplication::processEvents();
-}
+void ProcessPendingEvents() { QCoreApplication::processEvents(); }

@@ -64,7 +64,8 @@ void FakeModule::Loop()
             paused = paused_;
             accepting = client_ < 0 || clientClosed_;
         }
-        pollfd p[3] = {{wakeRead_, POLLIN, 0}, {listen_, short(accepting ? POLLIN : 0), 0},
+        pollfd p[3] = {{wakeRead_, POLLIN, 0},
+                       {listen_, short(accepting ? POLLIN : 0), 0},
                        {client, short(paused ? 0 : POLLIN), 0}};
         if (::poll(p, client >= 0 ? 3 : 2, -1) < 0) continue;
         if (p[0].revents) {
@@ -190,15 +191,9 @@ void FakeModule::RequestClose(int How)
     changed_.wait(lock, [&] { return closeRequest_ == 0; });
 }
 
-void FakeModule::Close()
-{
-    RequestClose(1);
-}
+void FakeModule::Close() { RequestClose(1); }
 
-void FakeModule::Reset()
-{
-    RequestClose(2);
-}
+void FakeModule::Reset() { RequestClose(2); }
 
 void FakeModule::PauseReading(bool Paused)
 {
@@ -208,6 +203,12 @@ void FakeModule::PauseReading(bool Paused)
     }
     const char c = 0;
     [[maybe_unused]] auto n = ::write(wakeWrite_, &c, 1);
+}
+
+void FakeModule::SetReceiveBuffer(int Bytes)
+{
+    // an accepted socket takes the listening socket's buffer size
+    ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, &Bytes, sizeof Bytes);
 }
 
 void FakeModule::OnReceive(std::function<std::string(std::string_view)> Handler)

@@ -45,6 +45,8 @@ public:
     void Reset();
     // While paused the module reads nothing, so the client's sends eventually block.
     void PauseReading(bool Paused);
+    // The kernel receive buffer of the next client's connection (a small one fills quickly).
+    void SetReceiveBuffer(int Bytes);
     // Called on the module's thread for every block received; its return value is sent back.
     void OnReceive(std::function<std::string(std::string_view)> Handler);
 

@@ -7,21 +7,22 @@
 #include <string_view>
 #include <vector>
 
-#include "IdTelnetTypes.h"
-#include "TIdNegotiationFilter.h"
+#include "TNegotiationState.h"
+#include "TelnetEffect.h"
 
 struct ReferenceFilter {
     TNegotiationState state = nsData;
+    int count = 0;                     // the current subnegotiation's data bytes
+    std::optional<unsigned char> last; // and its last data byte; both outlive a block
     std::string terminal = "dumb";
-    std::vector<std::string> effects; // "send <bytes>" and "event <n>" in order
+    std::vector<TelnetEffect> effects;
 
     std::string Process(std::string_view block)
     {
         std::string text;
-        int count = 0;
-        std::optional<unsigned char> last;
         for (const char ch : block) {
             const auto b = static_cast<unsigned char>(ch);
+            // clang-format off
             switch (state) {
             case nsData:
                 if (b == 255) state = nsCommand;
@@ -42,7 +43,7 @@ struct ReferenceFilter {
             case nsDont: Reply(254, b); state = nsData; break;
             case nsSubOption:
                 if (b == 255) state = nsSubSkip;
-                else { count = 0; state = nsSubData; }
+                else { count = 0; last.reset(); state = nsSubData; }
                 break;
             case nsSubSkip: state = nsData; break;
             case nsSubData:
@@ -50,12 +51,13 @@ struct ReferenceFilter {
                 else { ++count; last = b; }
                 break;
             case nsSubCommand:
-                if (b == 240) { TerminalType(count, last); state = nsData; }
-                else if (b == 250) { TerminalType(count, last); state = nsSubOption; }
+                if (b == 240) { TerminalType(); state = nsData; }
+                else if (b == 250) { TerminalType(); state = nsSubOption; }
                 else if (b == 255) { ++count; last = 255; state = nsSubData; }
                 else state = nsData;
                 break;
             }
+            // clang-format on
         }
         return text;
     }
@@ -81,29 +83,14 @@ struct ReferenceFilter {
             if (option == 1) status = tcmNoEcho;
             break;
         }
-        if (status >= 0) effects.push_back("event " + std::to_string(status));
-        effects.push_back("send " + std::string{char(255), char(verb), char(option)});
+        if (status >= 0) effects.push_back(EventOf(TTelnetCommand(status)));
+        effects.push_back(ReplyOf(uint8_t(verb), option));
     }
 
-    void TerminalType(int count, std::optional<unsigned char> last)
+    void TerminalType()
     {
         if (count == 0 || last != 1) return;
         if (terminal.empty()) terminal = "dumb";
-        effects.push_back("send " + std::string{char(255), char(250), char(24), char(0)} + terminal +
-                          std::string{char(255), char(240)});
+        effects.push_back(TerminalTypeIs(terminal));
     }
-};
-
-// Records what the real filter does, in the reference's terms.
-class EffectPeer : public TIdNegotiationPeer {
-public:
-    void SendAndClear(AnsiString& Reply) override
-    {
-        effects.push_back("send " + Reply);
-        Reply.clear();
-    }
-    void DoTelnetCommand(TTelnetCommand Status) override { effects.push_back("event " + std::to_string(int(Status))); }
-    AnsiString& TerminalName() override { return terminal; }
-    std::vector<std::string> effects;
-    AnsiString terminal = "dumb";
 };

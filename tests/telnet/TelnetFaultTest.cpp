@@ -1,6 +1,7 @@
 // Faults of the module and the network, each with a peer made for it. After every one the
 // component works again and holds no more threads, descriptors or heap than before.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Bytes.h"
@@ -14,9 +15,19 @@
 #include "TIdTelnet.h"
 
 using namespace std::chrono_literals;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 namespace {
 
+const char* const kTimedOut = "Socket Error # 10060\r\nConnection timed out.";
+
+// The component with its writer's state in view.
+class ObservedTelnet : public TIdTelnet {
+public:
+    using TIdTCPConnection::WriterBusy;
+    using TIdTelnet::TIdTelnet;
+};
 
 class TelnetFault : public ::testing::Test {
 protected:
@@ -43,9 +54,21 @@ protected:
         telnet.SendText("print(1)");
         ASSERT_TRUE(module.WaitReceived(had + 8));
         text.clear();
-        module.Send("1\r\n> ");
+        // the first byte may complete a command the last session left unfinished
+        module.Send("\r\n1\r\n> ");
         ASSERT_TRUE(ProcessEventsUntil([&] { return text.find("1\r\n> ") != std::string::npos; }));
         telnet.CloseSession();
+    }
+
+    // With the module not reading: sends until the socket takes no more and one times out.
+    void FillTheWayToTheModule()
+    {
+        EXPECT_THAT(
+            [&] {
+                for (int i = 0; i < 1000; ++i) telnet.SendText(std::string(64 * 1024, 'x'));
+            },
+            ThrowsMessage<EIdSocketError>(StrEq(kTimedOut)))
+            << "64 MB went into a module that reads nothing";
     }
 
     void ExpectNothingLeftBehind()
@@ -59,7 +82,7 @@ protected:
 
     ProcessResources before;
     FakeModule module;
-    TIdTelnet telnet{nullptr};
+    ObservedTelnet telnet{nullptr};
     int dataEvents = 0;
     int disconnects = 0;
     std::string text;
@@ -77,16 +100,10 @@ TEST_F(TelnetFault, ResetInTheMiddleOfASend)
         std::this_thread::sleep_for(100ms);
         module.Reset();
     });
-    try {
-        telnet.SendText(std::string(64 * 1024 * 1024, 'x'));
-        ADD_FAILURE() << "the whole send was accepted";
-    } catch (const EIdSocketError& e) {
-        const std::string message = e.what();
-        EXPECT_TRUE(message == "Socket Error # 10054\r\nConnection reset by peer." ||
-                    message == "Socket Error # 10058\r\nCannot send or receive after socket is closed.")
-            << message;
-    }
+    EXPECT_THAT([&] { telnet.SendText(std::string(64 * 1024 * 1024, 'x')); },
+                ThrowsMessage<EIdSocketError>(StrEq("Socket Error # 10054\r\nConnection reset by peer.")));
     resetter.join();
+    EXPECT_TRUE(telnet.IsOpen()) << "the socket stays open until CloseSession";
     module.PauseReading(false);
     ExpectWorkingAgain();
     ExpectNothingLeftBehind();
@@ -127,17 +144,20 @@ TEST_F(TelnetFault, SilentModuleCostsNothingAndClosesAtOnce)
     ExpectNothingLeftBehind();
 }
 
+// One byte per read: the module sends the next byte only once the component has handed the last
+// one's block over, so every byte is a block of its own whatever the kernel would merge.
 TEST_F(TelnetFault, DrippedBytesGiveTheSameTextAndReplies)
 {
     telnet.OpenSession();
     ASSERT_TRUE(module.WaitForClient());
-    const std::string stream = "ab" + B({255, 253, 24}) + "c" + B({255, 255}) + "d" + B({255, 250, 24, 1, 255, 240}) + "e";
-    for (char c : stream) {
-        module.Send(std::string(1, c));
-        ProcessEventsFor(2ms);
+    const std::string stream =
+        "ab" + B({255, 253, 24}) + "c" + B({255, 255}) + "d" + B({255, 250, 24, 1, 255, 240}) + "e";
+    for (size_t i = 0; i < stream.size(); ++i) {
+        module.Send(stream.substr(i, 1));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return dataEvents == int(i + 1); })) << "byte " << i;
     }
     const std::string replies = B({255, 251, 24, 255, 250, 24, 0, 'd', 'u', 'm', 'b', 255, 240});
-    ASSERT_TRUE(ProcessEventsUntil([&] { return text.size() == 6 && module.Received().size() == replies.size(); }));
+    ASSERT_TRUE(module.WaitReceived(replies.size()));
     EXPECT_EQ(text, "abc" + B({255}) + "de");
     EXPECT_EQ(module.Received(), replies);
     telnet.CloseSession();
@@ -196,12 +216,36 @@ TEST_F(TelnetFault, ModuleThatNeverReads)
     telnet.OpenSession();
     ASSERT_TRUE(module.WaitForClient());
     module.PauseReading(true);
-    try {
-        for (int i = 0; i < 1000; ++i) telnet.SendText(std::string(64 * 1024, 'x'));
-        ADD_FAILURE() << "64 MB went into a module that reads nothing";
-    } catch (const EIdSocketError& e) {
-        EXPECT_STREQ(e.what(), "Socket Error # 10060\r\nConnection timed out.");
-    }
+    FillTheWayToTheModule();
+    EXPECT_TRUE(telnet.IsOpen());
+    telnet.CloseSession();
+    module.PauseReading(false);
+    ExpectWorkingAgain();
+    ExpectNothingLeftBehind();
+}
+
+// The module never reads and keeps asking (IAC DO 3), so the receive thread's reply sticks in the
+// full socket while it holds the turn to write. A command waits for that turn, but gives up by its
+// own deadline, not the reply's.
+TEST_F(TelnetFault, CommandBehindAStuckReplyKeepsItsDeadline)
+{
+    module.SetReceiveBuffer(2048);
+    telnet.SendTimeoutMs = 300;
+    telnet.OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    module.PauseReading(true);
+    FillTheWayToTheModule();
+
+    telnet.SendTimeoutMs = 10000; // the reply's deadline
+    std::string requests;
+    for (int i = 0; i < 1000; ++i) requests += B({255, 253, 3});
+    module.Send(requests);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return telnet.WriterBusy(); })) << "the reply did not stick";
+
+    telnet.SendTimeoutMs = 300;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THAT([&] { telnet.SendText("print(1)"); }, ThrowsMessage<EIdSocketError>(StrEq(kTimedOut)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the command waited for the reply's deadline";
     EXPECT_TRUE(telnet.IsOpen());
     telnet.CloseSession();
     module.PauseReading(false);

@@ -1,13 +1,14 @@
 // The component on real loopback connections against a fake module that records every byte.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Bytes.h"
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EventLoop.h"
@@ -17,9 +18,12 @@
 #include "TThread.h"
 
 using namespace std::chrono_literals;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 namespace {
 
+const char* const kClosedGracefully = "Connection Closed Gracefully.";
 
 class TelnetSession : public ::testing::Test {
 protected:
@@ -66,12 +70,8 @@ TEST(TelnetComponent, SendingWithoutSession)
 {
     TIdTelnet telnet(nullptr);
     EXPECT_NO_THROW(telnet.SendText(""));
-    try {
-        telnet.SendText("print(node.heap())");
-        FAIL() << "no exception";
-    } catch (const EIdConnClosedGracefully& e) {
-        EXPECT_STREQ(e.what(), "Connection Closed Gracefully.");
-    }
+    EXPECT_THAT([&] { telnet.SendText("print(node.heap())"); },
+                ThrowsMessage<EIdConnClosedGracefully>(StrEq(kClosedGracefully)));
 }
 
 TEST_F(TelnetSession, SendsExactlyTheTextsBytes)
@@ -153,12 +153,7 @@ TEST_F(TelnetSession, ModuleClosingGivesOneEmptyTextAndNoDisconnect)
     EXPECT_EQ(texts, std::vector<std::string>{""});
     EXPECT_EQ(events, (std::vector<std::string>{"connect", "data"}));
     EXPECT_FALSE(telnet->IsOpen());
-    try {
-        telnet->SendText("x");
-        FAIL() << "no exception";
-    } catch (const EIdConnClosedGracefully& e) {
-        EXPECT_STREQ(e.what(), "Connection Closed Gracefully.");
-    }
+    EXPECT_THAT([&] { telnet->SendText("x"); }, ThrowsMessage<EIdConnClosedGracefully>(StrEq(kClosedGracefully)));
     // and the next session works
     telnet->OpenSession();
     ASSERT_TRUE(module.WaitForClient(2));
@@ -175,8 +170,12 @@ TEST_F(TelnetSession, ResetByModuleEndsTheThreadSilently)
     telnet->OpenSession();
     ASSERT_TRUE(module.WaitForClient());
     module.Reset();
-    ProcessEventsFor(200ms);
+    ASSERT_TRUE(ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 0; }));
     EXPECT_EQ(events, std::vector<std::string>{"connect"});
+    EXPECT_TRUE(telnet->IsOpen());
+    // a command after the reset says so, and the socket stays open until CloseSession
+    EXPECT_THAT([&] { telnet->SendText("print(1)"); },
+                ThrowsMessage<EIdSocketError>(StrEq("Socket Error # 10054\r\nConnection reset by peer.")));
     EXPECT_TRUE(telnet->IsOpen());
     telnet->CloseSession();
     EXPECT_EQ(events, (std::vector<std::string>{"connect", "disconnect"}));
@@ -200,12 +199,9 @@ TEST_F(TelnetSession, FailedConnectionsRaiseBothEventsAndServerNotResponding)
         events.clear();
         telnet->Host = c.host;
         telnet->Port = c.port;
-        try {
-            telnet->OpenSession();
-            FAIL() << c.host << " connected";
-        } catch (const EIdTelnetClientConnectError& e) {
-            EXPECT_STREQ(e.what(), "server not responding");
-        }
+        EXPECT_THAT([&] { telnet->OpenSession(); },
+                    ThrowsMessage<EIdTelnetClientConnectError>(StrEq("server not responding")))
+            << c.host;
         EXPECT_EQ(events, (std::vector<std::string>{"connect", "disconnect"})) << c.host;
         EXPECT_FALSE(telnet->IsOpen());
     }
@@ -213,27 +209,24 @@ TEST_F(TelnetSession, FailedConnectionsRaiseBothEventsAndServerNotResponding)
     EXPECT_TRUE(texts.empty()) << "a receive thread ran";
 }
 
+// Names that are the loopback address without a lookup.
 TEST_F(TelnetSession, LocalhostInAnyCaseIsLoopback)
 {
-    for (const char* name : {"LOCALHOST", "localhost", "LocalHost"}) {
+    const char* const names[] = {"LOCALHOST", "localhost", "LocalHost", "0127.000.0.01"};
+    for (const char* name : names) {
         telnet->Host = name;
         telnet->OpenSession();
         EXPECT_TRUE(telnet->IsOpen()) << name;
         telnet->CloseSession();
     }
-    EXPECT_TRUE(module.WaitForClient(3));
+    EXPECT_TRUE(module.WaitForClient(int(std::size(names))));
 }
 
 TEST_F(TelnetSession, AlreadyConnectedLeavesTheSessionAlone)
 {
     telnet->OpenSession();
     ASSERT_TRUE(module.WaitForClient());
-    try {
-        telnet->OpenSession();
-        FAIL() << "no exception";
-    } catch (const EIdAlreadyConnected& e) {
-        EXPECT_STREQ(e.what(), "Already connected.");
-    }
+    EXPECT_THAT([&] { telnet->OpenSession(); }, ThrowsMessage<EIdAlreadyConnected>(StrEq("Already connected.")));
     EXPECT_EQ(events, (std::vector<std::string>{"connect", "connect"}));
     telnet->SendText("still here");
     ASSERT_TRUE(module.WaitReceived(10));
@@ -264,7 +257,8 @@ TEST_F(TelnetSession, OpenAfterCloseStartsAFreshReader)
         telnet->OpenSession();
         ASSERT_TRUE(module.WaitForClient(round));
         module.Send("r" + std::to_string(round));
-        ASSERT_TRUE(ProcessEventsUntil([&] { return AllText().find("r" + std::to_string(round)) != std::string::npos; }));
+        ASSERT_TRUE(
+            ProcessEventsUntil([&] { return AllText().find("r" + std::to_string(round)) != std::string::npos; }));
         telnet->CloseSession();
     }
     EXPECT_EQ(AllText(), "r1r2r3");
@@ -344,6 +338,23 @@ TEST_F(TelnetSession, DestroyingWithASessionOpenIsClean)
     telnet.reset();
     ProcessEventsFor(100ms);
     EXPECT_TRUE(texts.empty());
+}
+
+// A main-thread routine called from another thread stops a debug build at once.
+TEST(TelnetThreadRules, OpenSessionFromAnotherThreadIsStopped)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is compiled out of release builds";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            TIdTelnet telnet(nullptr);
+            telnet.Host = "127.0.0.1";
+            std::thread([&] { telnet.OpenSession(); }).join();
+        },
+        "AssertMainThread");
+#endif
 }
 
 } // namespace

@@ -24,10 +24,7 @@ constexpr auto kDeliveryLimit = 120s;
 constexpr auto kDeliveryLimit = 30s;
 #endif
 
-std::string Command(int i)
-{
-    return "print(" + std::to_string(i) + ")";
-}
+std::string Command(int i) { return "print(" + std::to_string(i) + ")"; }
 
 // The main thread sends commands while the module floods DO TERMINAL-TYPE requests, so the
 // receive thread writes replies at the same time. Every command must arrive in one piece.

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 // Functions called from Lua must not keep C++ objects with destructors alive
 // across a Lua call that can raise an error: Lua 5.1 unwinds with longjmp.
@@ -65,8 +65,8 @@ void LuaConsole::StateCloser::operator()(lua_State* L) const
     lua_close(L);
 }
 
-LuaConsole::LuaConsole(ModuleState& module, Output output, EventLog* log)
-    : module_(module), output_(std::move(output)), log_(log)
+LuaConsole::LuaConsole(ModuleState& module, Output output, EventLog* log, Now now)
+    : module_(module), output_(std::move(output)), log_(log), now_(std::move(now))
 {
     openState();
 }
@@ -160,12 +160,8 @@ int LuaConsole::openLibraries(lua_State* L)
         {nullptr, nullptr},
     };
     static const luaL_Reg sta[] = {
-        {"config", luaStaConfig},
-        {"getconfig", luaStaGetconfig},
-        {"getip", luaStaGetip},
-        {"status", luaStaStatus},
-        {"getap", luaStaGetap},
-        {nullptr, nullptr},
+        {"config", luaStaConfig}, {"getconfig", luaStaGetconfig}, {"getip", luaStaGetip},
+        {"status", luaStaStatus}, {"getap", luaStaGetap},         {nullptr, nullptr},
     };
     static const luaL_Reg ap[] = {
         {"config", luaApConfig},
@@ -174,11 +170,8 @@ int LuaConsole::openLibraries(lua_State* L)
         {nullptr, nullptr},
     };
     static const luaL_Reg node[] = {
-        {"heap", luaNodeHeap},
-        {"chipid", luaNodeChipid},
-        {"flashid", luaNodeFlashid},
-        {"restart", luaNodeRestart},
-        {nullptr, nullptr},
+        {"heap", luaNodeHeap},       {"chipid", luaNodeChipid}, {"flashid", luaNodeFlashid},
+        {"restart", luaNodeRestart}, {nullptr, nullptr},
     };
     static const luaL_Reg file[] = {
         {"list", luaFileList},
@@ -234,18 +227,25 @@ void LuaConsole::feed(std::string_view bytes)
     if (bytes.empty())
         return;
     buffer_.append(bytes);
+    ++bufferedBlocks_;
     if (buffer_.size() > MaxPendingInput) {
-        buffer_.clear();
+        clearBuffer();
         if (log_)
             log_->note("input too long, discarded");
         writeLine("stdin: input too long, discarded");
         write(Prompt);
         return;
     }
-    runBuffer();
+    runBuffer(bytes);
 }
 
-void LuaConsole::runBuffer()
+void LuaConsole::clearBuffer()
+{
+    buffer_.clear();
+    bufferedBlocks_ = 0;
+}
+
+void LuaConsole::runBuffer(std::string_view block)
 {
     lua_State* L = state_.get();
     const int top = lua_gettop(L);
@@ -254,7 +254,7 @@ void LuaConsole::runBuffer()
     if (buffer_.front() == LUA_SIGNATURE[0]) {
         if (log_)
             log_->note("rejected binary chunk: |" + EventLog::escape(buffer_) + "|");
-        buffer_.clear();
+        clearBuffer();
         writeLine("stdin: binary chunks are not accepted");
         write(Prompt);
         return;
@@ -269,6 +269,10 @@ void LuaConsole::runBuffer()
         const char* msg = lua_tolstring(L, -1, &len);
         const std::string_view message(msg, len);
         if (message.ends_with("'<eof>'") || lastTokenMayGrow(source, message)) {
+            // Kept so that a command cut by TCP still runs; a module would not wait for the rest.
+            if (log_)
+                log_->note("incomplete chunk kept for more input; a module would have run this block on its own: |"
+                           + EventLog::escape(block) + "|");
             owedLineEnd_ = LineEnd::None;
             lua_settop(L, top);
             return;
@@ -277,7 +281,7 @@ void LuaConsole::runBuffer()
     if (status != 0) {
         if (log_)
             log_->note("rejected chunk: |" + EventLog::escape(buffer_) + "|");
-        buffer_.clear();
+        clearBuffer();
         reportError();
         lua_settop(L, top);
         reclaimMemory();
@@ -285,9 +289,13 @@ void LuaConsole::runBuffer()
         return;
     }
 
-    if (log_)
+    if (log_) {
+        if (bufferedBlocks_ > 1)
+            log_->note("chunk gathered from " + std::to_string(bufferedBlocks_)
+                       + " blocks; a module would have run each block on its own");
         log_->chunk(buffer_);
-    buffer_.clear();
+    }
+    clearBuffer();
     if (callProtected(0, showResults ? LUA_MULTRET : 0) && lua_gettop(L) > top && lua_checkstack(L, 1)) {
         lua_pushcfunction(L, luaPrint);
         lua_insert(L, top + 1);
@@ -372,8 +380,7 @@ void LuaConsole::reportError()
         message = buf;
         break;
     }
-    default:
-        message = "(error object is not a string)";
+    default: message = "(error object is not a string)";
     }
     lua_pop(L, 1);
     if (log_)
@@ -514,7 +521,7 @@ int LuaConsole::luaStringRep(lua_State* L)
         lua_pushliteral(L, "");
         return 1;
     }
-    if (n > static_cast<lua_Number>(MemoryLimit / len))
+    if (n > static_cast<lua_Number>(MemoryLimit / len)) // NOLINT(bugprone-integer-division): the whole count is wanted
         return luaL_error(L, "resulting string too large");
     const auto count = static_cast<std::size_t>(n);
     luaL_Buffer b;
@@ -572,9 +579,16 @@ int LuaConsole::luaStaConfig(lua_State* L)
 
     const std::string_view ssidBytes(ssid, ssidLen);
     const std::string_view pwdBytes(pwd, pwdLen);
-    self.module_.configureStation(std::string(ssidBytes), std::string(pwdBytes), Clock::now());
+    self.module_.configureStation(std::string(ssidBytes), std::string(pwdBytes), self.now_());
     if (self.log_)
         self.log_->note("sta.config ssid=" + EventLog::hex(ssidBytes) + " pwd=" + EventLog::hex(pwdBytes));
+    return self.pushConfigResult(L);
+}
+
+int LuaConsole::pushConfigResult(lua_State* L) const
+{
+    if (!module_.config().configReturnsTrue)
+        return 0;
     lua_pushboolean(L, 1);
     return 1;
 }
@@ -591,8 +605,12 @@ int LuaConsole::luaStaGetconfig(lua_State* L)
 
 int LuaConsole::luaStaGetip(lua_State* L)
 {
-    const auto& module = from(L).module_;
-    if (module.stationStatus(Clock::now()) != ModuleState::StaGotIp) {
+    auto& self = from(L);
+    const auto& module = self.module_;
+    const auto status = module.stationStatus(self.now_());
+    if (status != ModuleState::StaGotIp) {
+        if (status == ModuleState::StaConnecting && self.log_)
+            self.log_->note("sta.getip: still joining, no address yet");
         lua_pushnil(L);
         return 1;
     }
@@ -605,7 +623,8 @@ int LuaConsole::luaStaGetip(lua_State* L)
 
 int LuaConsole::luaStaStatus(lua_State* L)
 {
-    lua_pushinteger(L, from(L).module_.stationStatus(Clock::now()));
+    auto& self = from(L);
+    lua_pushinteger(L, self.module_.stationStatus(self.now_()));
     return 1;
 }
 
@@ -618,7 +637,7 @@ int LuaConsole::luaStaGetap(lua_State* L)
         return luaL_error(L, "Can't list ap in SOFTAP mode");
     lua_pushvalue(L, callback);
     const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    self.timers_.push_back(ScanTimer{Clock::now() + self.module_.config().scanDelay, ref});
+    self.timers_.push_back(ScanTimer{self.now_() + self.module_.config().scanDelay, ref});
     return 0;
 }
 
@@ -632,6 +651,12 @@ int LuaConsole::luaApConfig(lua_State* L)
     if (lua_isnil(L, 3)) {
         lua_pop(L, 1);
         lua_rawgeti(L, 1, 1);
+        if (!self.module_.config().apConfigPositionalPassword) {
+            if (!lua_isnil(L, 3) && self.log_)
+                self.log_->note("ap.config: the password without a key (t[1]) is ignored; the module reads only t.pwd");
+            lua_pop(L, 1);
+            lua_pushnil(L);
+        }
     }
     if (lua_type(L, 2) != LUA_TSTRING)
         return luaL_error(L, "ssid: string expected");
@@ -654,8 +679,7 @@ int LuaConsole::luaApConfig(lua_State* L)
     self.module_.configureAccessPoint(std::string(ssidBytes), std::string(pwdBytes));
     if (self.log_)
         self.log_->note("ap.config ssid=" + EventLog::hex(ssidBytes) + " pwd=" + EventLog::hex(pwdBytes));
-    lua_pushboolean(L, 1);
-    return 1;
+    return self.pushConfigResult(L);
 }
 
 int LuaConsole::luaApGetconfig(lua_State* L)

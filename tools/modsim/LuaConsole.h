@@ -23,6 +23,8 @@ class LuaConsole {
 public:
     using Clock = std::chrono::steady_clock;
     using Output = std::function<void(std::string_view)>;
+    // Where the module reads the time; tests hand in a clock they move themselves.
+    using Now = std::function<Clock::time_point()>;
 
     static constexpr std::string_view Prompt = "> ";
     static constexpr long DefaultInstructionBudget = 10'000'000;
@@ -31,7 +33,7 @@ public:
     // Lua 5.1 patterns recurse once per pattern item and have no depth limit.
     static constexpr std::size_t MaxPatternLength = 2048;
 
-    LuaConsole(ModuleState& module, Output output, EventLog* log = nullptr);
+    LuaConsole(ModuleState& module, Output output, EventLog* log = nullptr, Now now = &Clock::now);
     ~LuaConsole();
     LuaConsole(const LuaConsole&) = delete;
     LuaConsole& operator=(const LuaConsole&) = delete;
@@ -40,6 +42,7 @@ public:
     void discardInput()
     {
         buffer_.clear();
+        bufferedBlocks_ = 0;
         owedLineEnd_ = LineEnd::None;
     }
     std::size_t pendingInput() const { return buffer_.size(); }
@@ -65,13 +68,16 @@ private:
     };
 
     void openState();
-    void runBuffer();
+    void runBuffer(std::string_view block);
+    void clearBuffer();
     bool callProtected(int nargs, int nresults);
     bool cpcallProtected(int (*fn)(lua_State*), void* ud);
     void beginBudget();
     void endBudget();
     void reportError();
     void reclaimMemory();
+    // What wifi.sta.config() and wifi.ap.config() return: nothing, or true.
+    int pushConfigResult(lua_State* L) const;
     void write(std::string_view text);
     void writeLine(std::string_view text);
 
@@ -107,7 +113,10 @@ private:
     ModuleState& module_;
     Output output_;
     EventLog* log_;
+    Now now_;
     std::string buffer_;
+    // Received blocks gathered into the pending chunk so far.
+    int bufferedBlocks_ = 0;
     std::size_t memoryUsed_ = 0;
     long budget_ = DefaultInstructionBudget;
     long instructionsUsed_ = 0;

@@ -40,6 +40,18 @@ std::string parseAddress(std::string_view value, const std::string& where)
     return text;
 }
 
+// A key that names one of two behaviours.
+bool parseChoice(std::string_view value, std::string_view whenTrue, std::string_view whenFalse,
+                 const std::string& where)
+{
+    if (value == whenTrue)
+        return true;
+    if (value == whenFalse)
+        return false;
+    throw ModuleConfig::Error(where + ": expected " + std::string(whenTrue) + " or " + std::string(whenFalse)
+                              + ", got '" + std::string(value) + "'");
+}
+
 std::string parseBssid(std::string_view value, const std::string& where)
 {
     bool ok = value.size() == 17;
@@ -130,8 +142,7 @@ ModuleConfig ModuleConfig::parse(std::string_view text)
         const std::string keyWhere = where + " (" + std::string(key) + ")";
 
         switch (section) {
-        case Section::None:
-            throw Error(where + ": key outside of a section");
+        case Section::None: throw Error(where + ": key outside of a section");
         case Section::Module:
             if (key == "chipid")
                 config.chipId = parseInt<std::uint32_t>(value, 0, 0xffffffffLL, keyWhere);
@@ -151,6 +162,14 @@ ModuleConfig ModuleConfig::parse(std::string_view text)
                 config.scanDelay = std::chrono::milliseconds(parseInt<int>(value, 0, 60000, keyWhere));
             else if (key == "connect_delay_ms")
                 config.connectDelay = std::chrono::milliseconds(parseInt<int>(value, 0, 600000, keyWhere));
+            else if (key == "config_returns")
+                config.configReturnsTrue = parseChoice(value, "true", "nothing", keyWhere);
+            else if (key == "ap_config_positional_pwd")
+                config.apConfigPositionalPassword = parseChoice(value, "used", "ignored", keyWhere);
+            else if (key == "restart_drop")
+                config.restartResets = parseChoice(value, "reset", "close", keyWhere);
+            else if (key == "idle_timeout_s")
+                config.idleTimeout = std::chrono::seconds(parseInt<int>(value, 0, 86400, keyWhere));
             else
                 throw Error(where + ": unknown key '" + std::string(key) + "' in [module]");
             break;

@@ -35,7 +35,17 @@ public:
     std::string stationNetmask = "255.255.255.0";
     std::string stationGateway = "192.168.1.1";
     std::chrono::milliseconds scanDelay{200};
-    std::chrono::milliseconds connectDelay{0};
+    // The defaults below are those of a 2015 firmware; a test about something else relaxes them.
+    // From wifi.sta.config() to an address; wifi.sta.getip() gives nil meanwhile.
+    std::chrono::milliseconds connectDelay{3000};
+    // wifi.sta.config() and wifi.ap.config() return true, as later firmwares do, instead of nothing.
+    bool configReturnsTrue = false;
+    // wifi.ap.config() takes the password also from t[1] when t.pwd is missing.
+    bool apConfigPositionalPassword = false;
+    // node.restart() drops the connection with a reset (RST); otherwise with an orderly close.
+    bool restartResets = true;
+    // A client that sends nothing and is sent nothing for this long is closed; zero: never.
+    std::chrono::seconds idleTimeout{180};
     std::vector<Network> networks = defaultNetworks();
     std::map<std::string, long> files = {{"init.lua", 245}, {"config.lua", 88}};
 

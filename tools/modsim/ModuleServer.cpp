@@ -42,7 +42,8 @@ std::string telnetCommandName(unsigned char command)
 
 ModuleServer::ModuleServer(Options options, ModuleConfig config, EventLog& log)
     : options_(std::move(options)), log_(log), module_(std::move(config)),
-      console_(module_, [this](std::string_view text) { enqueueOutput(text); }, &log)
+      console_(
+          module_, [this](std::string_view text) { enqueueOutput(text); }, &log, options_.now)
 {
     std::array<int, 2> pipeFds{};
     if (::pipe2(pipeFds.data(), O_NONBLOCK | O_CLOEXEC) != 0)
@@ -78,13 +79,19 @@ void ModuleServer::openListener()
         throw socketError("getsockname");
     // After a restart the module comes back on the same port, even if 0 was asked for. Only the
     // first opening changes it: port() may be read from another thread once the server runs.
-    if (options_.port != ntohs(sa.sin_port)) options_.port = ntohs(sa.sin_port);
+    if (options_.port != ntohs(sa.sin_port))
+        options_.port = ntohs(sa.sin_port);
     listener_ = std::move(fd);
 }
 
 void ModuleServer::stop() noexcept
 {
     stopRequested_.store(true);
+    wake();
+}
+
+void ModuleServer::wake() noexcept
+{
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(wakeWrite_.get(), &byte, 1);
 }
@@ -93,7 +100,7 @@ void ModuleServer::run()
 {
     log_.note("listening on " + options_.bindAddress + ":" + std::to_string(options_.port));
     while (!stopRequested_.load()) {
-        handleDeadlines(Clock::now());
+        handleDeadlines(options_.now());
         if (!out_.empty())
             flushOutput();
 
@@ -109,11 +116,11 @@ void ModuleServer::run()
         }
         if (client_) {
             clientIndex = count;
-            const short events = static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT));
+            const auto events = static_cast<short>(POLLIN | (out_.empty() ? 0 : POLLOUT));
             fds[count++] = pollfd{client_.get(), events, 0};
         }
 
-        if (::poll(fds.data(), count, pollTimeout(Clock::now())) < 0) {
+        if (::poll(fds.data(), count, pollTimeout(options_.now())) < 0) {
             if (errno == EINTR)
                 continue;
             throw socketError("poll");
@@ -126,7 +133,7 @@ void ModuleServer::run()
         if (stopRequested_.load())
             break;
 
-        const auto now = Clock::now();
+        const auto now = options_.now();
         if (listenIndex && fds[*listenIndex].revents != 0)
             acceptClient();
         if (clientIndex && client_) {
@@ -149,6 +156,8 @@ void ModuleServer::handleDeadlines(Clock::time_point now)
         console_.runDueTimers(now);
         checkRestart(now);
     }
+    if (const auto idleAt = idleDeadline(); idleAt && now >= *idleAt)
+        closeClient("idle for " + std::to_string(module_.config().idleTimeout.count()) + " s, closed by the module");
     if (phase_ == Phase::Closing && now >= closeAt_)
         shutDownForRestart(now);
     if (phase_ == Phase::Restarting && now >= reopenAt_) {
@@ -163,6 +172,14 @@ void ModuleServer::handleDeadlines(Clock::time_point now)
     }
 }
 
+std::optional<ModuleServer::Clock::time_point> ModuleServer::idleDeadline() const
+{
+    const auto timeout = module_.config().idleTimeout;
+    if (!client_ || phase_ != Phase::Running || timeout.count() == 0)
+        return std::nullopt;
+    return lastActivity_ + timeout;
+}
+
 int ModuleServer::pollTimeout(Clock::time_point now) const
 {
     std::optional<Clock::time_point> deadline;
@@ -171,6 +188,8 @@ int ModuleServer::pollTimeout(Clock::time_point now) const
     case Phase::Closing: deadline = closeAt_; break;
     case Phase::Restarting: deadline = reopenAt_; break;
     }
+    if (const auto idleAt = idleDeadline(); idleAt && (!deadline || *idleAt < *deadline))
+        deadline = idleAt;
     if (!deadline)
         return -1;
     if (*deadline <= now)
@@ -198,6 +217,7 @@ void ModuleServer::acceptClient()
     }
     log_.note("client connected from " + from);
 
+    lastActivity_ = options_.now();
     telnet_.reset();
     terminalTypeRequested_ = false;
     out_.clear();
@@ -217,7 +237,7 @@ void ModuleServer::readClient(Clock::time_point now)
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
             return;
-        closeClient(std::string("receive failed: ") + std::strerror(errno));
+        closeClient(std::string("receive failed: ") + std::generic_category().message(errno));
         return;
     }
     if (n == 0) {
@@ -226,6 +246,7 @@ void ModuleServer::readClient(Clock::time_point now)
     }
     const std::string_view bytes(buf, static_cast<std::size_t>(n));
     log_.received(bytes);
+    lastActivity_ = now;
     if (phase_ != Phase::Running)
         return; // the module is going down; input is lost
 
@@ -270,8 +291,7 @@ void ModuleServer::handleTelnet(const TelnetFilter::Event& event)
             enqueueOutput(line + "\r\n");
         }
         break;
-    default:
-        break; // WONT and DONT need no answer from a side that offers nothing else
+    default: break; // WONT and DONT need no answer from a side that offers nothing else
     }
 }
 
@@ -291,15 +311,18 @@ void ModuleServer::enqueueOutput(std::string_view text)
 void ModuleServer::flushOutput()
 {
     while (client_ && !out_.empty()) {
+        // Read before the send: once the bytes are out, the client may already have moved the clock.
+        const auto sendTime = options_.now();
         const ssize_t n = ::send(client_.get(), out_.data(), out_.size(), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
-                closeClient(std::string("send failed: ") + std::strerror(errno));
+                closeClient(std::string("send failed: ") + std::generic_category().message(errno));
             return;
         }
         log_.sent(std::string_view(out_.data(), static_cast<std::size_t>(n)));
+        lastActivity_ = sendTime;
         out_.erase(0, static_cast<std::size_t>(n));
         outputDropped_ = false;
     }
@@ -312,6 +335,15 @@ void ModuleServer::closeClient(std::string_view reason)
     telnet_.reset();
     console_.discardInput();
     log_.note("client disconnected: " + std::string(reason));
+}
+
+void ModuleServer::resetClient(std::string_view reason)
+{
+    // A zero linger time makes close() send RST and drop what is unsent, as a module that
+    // reboots leaves its peer without an orderly end.
+    const linger abort{1, 0};
+    ::setsockopt(client_.get(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    closeClient(reason);
 }
 
 void ModuleServer::checkRestart(Clock::time_point now)
@@ -332,8 +364,11 @@ void ModuleServer::shutDownForRestart(Clock::time_point now)
     // first, so a client that sees its connection end can rely on the refusal.
     listener_.reset();
     if (client_) {
-        flushOutput();
-        closeClient("module restarting");
+        flushOutput(); // a failing send closes the client
+        if (client_ && module_.config().restartResets)
+            resetClient("module restarting, connection reset");
+        else if (client_)
+            closeClient("module restarting");
     }
     console_.restart();
     phase_ = Phase::Restarting;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ public:
         std::uint16_t port = 2323; // 0 picks a free port
         bool negotiate = false;
         std::chrono::milliseconds restartDelay{1000};
+        // Where the server and its Lua console read the time. A test that moves its own clock
+        // calls wake() afterwards, so that run() looks at the deadlines again.
+        LuaConsole::Now now = &Clock::now;
     };
 
     // Time between the end of the chunk that called node.restart() and the connection dropping.
@@ -44,6 +48,8 @@ public:
     void run();
     // Safe to call from a signal handler or another thread.
     void stop() noexcept;
+    // Any thread: run() checks its deadlines against the clock at once.
+    void wake() noexcept;
 
 private:
     enum class Phase { Running, Closing, Restarting };
@@ -53,11 +59,13 @@ private:
     void readClient(Clock::time_point now);
     void flushOutput();
     void closeClient(std::string_view reason);
+    void resetClient(std::string_view reason);
     void handleTelnet(const TelnetFilter::Event& event);
     void enqueueOutput(std::string_view text);
     void checkRestart(Clock::time_point now);
     void shutDownForRestart(Clock::time_point now);
     void handleDeadlines(Clock::time_point now);
+    std::optional<Clock::time_point> idleDeadline() const;
     int pollTimeout(Clock::time_point now) const;
 
     Options options_;
@@ -73,6 +81,8 @@ private:
     Phase phase_ = Phase::Running;
     Clock::time_point closeAt_{};
     Clock::time_point reopenAt_{};
+    // Last byte received from or sent to the client.
+    Clock::time_point lastActivity_{};
     std::string out_;
     bool outputDropped_ = false;
     bool terminalTypeRequested_ = false;

@@ -39,13 +39,14 @@ ModuleState::StationStatus ModuleState::stationStatus(Clock::time_point now) con
 {
     if ((mode_ & Station) == 0 || staSsid_.empty())
         return StaIdle;
+    // The radio learns whether the network exists and takes the password only by trying.
+    if (now < staConnectedAt_)
+        return StaConnecting;
     const auto* net = config_.findNetwork(staSsid_);
     if (net == nullptr)
         return StaApNotFound;
     if (net->password != staPassword_)
         return StaWrongPassword;
-    if (now < staConnectedAt_)
-        return StaConnecting;
     return StaGotIp;
 }
 

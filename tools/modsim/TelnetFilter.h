@@ -27,7 +27,7 @@ public:
     struct Event {
         unsigned char command = 0; // Will, Wont, Do, Dont or Sb
         unsigned char option = 0;
-        std::string data;          // subnegotiation bytes after the option, IAC IAC undone
+        std::string data; // subnegotiation bytes after the option, IAC IAC undone
         bool operator==(const Event&) const = default;
     };
 

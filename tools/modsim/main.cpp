@@ -109,9 +109,6 @@ int main(int argc, char** argv)
             log.open(logPath);
 
         ModuleServer server(options, config, log);
-        std::printf("modsim: listening on %s:%u\n", server.bindAddress().c_str(), unsigned{server.port()});
-        std::fflush(stdout);
-
         runningServer = &server;
         struct sigaction action {};
         action.sa_handler = onSignal;
@@ -119,6 +116,9 @@ int main(int argc, char** argv)
         ::sigaction(SIGINT, &action, nullptr);
         ::sigaction(SIGTERM, &action, nullptr);
         std::signal(SIGPIPE, SIG_IGN);
+        // Announced only now, so that a SIGTERM sent on reading the line ends the program cleanly.
+        std::printf("modsim: listening on %s:%u\n", server.bindAddress().c_str(), unsigned{server.port()});
+        std::fflush(stdout);
 
         server.run();
         runningServer = nullptr;

@@ -10,8 +10,7 @@
 void AssertMainThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr || QThread::currentThread() == app->thread())
-        return;
+    if (app == nullptr || QThread::currentThread() == app->thread()) return;
     std::fputs("AssertMainThread: a main-thread routine was called from another thread\n", stderr);
     std::abort();
 }

@@ -6,7 +6,11 @@
 
 #include <pthread.h>
 
+#include <system_error>
 #include <thread>
+
+#include "MainThread.h"
+#include "MutexLock.h"
 
 struct TThread::HandOff {
     enum class State { Pending, Running, Done, Cancelled };
@@ -16,14 +20,36 @@ struct TThread::HandOff {
 };
 
 #if defined(__SANITIZE_THREAD__)
+#define KELVARA_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KELVARA_TSAN 1
+#endif
+#endif
+
+#ifdef KELVARA_TSAN
 extern "C" void __tsan_acquire(void* Address);
 extern "C" void __tsan_release(void* Address);
-#else
-inline void __tsan_acquire(void*) {}
-inline void __tsan_release(void*) {}
 #endif
 
 namespace {
+
+// ThreadSanitizer cannot see a hand-over that goes through uninstrumented code (Qt's event
+// queue); these tell it that Address was published by one thread and taken over by another.
+// Nothing in other builds.
+void AnnounceRelease([[maybe_unused]] void* Address)
+{
+#ifdef KELVARA_TSAN
+    __tsan_release(Address);
+#endif
+}
+
+void AnnounceAcquire([[maybe_unused]] void* Address)
+{
+#ifdef KELVARA_TSAN
+    __tsan_acquire(Address);
+#endif
+}
 
 // One posted hand-off. Qt deletes a posted event it will never deliver (its receiver or the
 // application object goes away, or the queue is purged), so an event destroyed without having
@@ -40,16 +66,16 @@ public:
 
     explicit HandOffEvent(std::function<void(bool)> Finish) : QEvent(Kind()), finish_(std::move(Finish))
     {
-        __tsan_release(this);
+        AnnounceRelease(this);
     }
     ~HandOffEvent() override
     {
-        __tsan_acquire(this);
+        AnnounceAcquire(this);
         if (finish_) finish_(false);
     }
     void Deliver()
     {
-        __tsan_acquire(this);
+        AnnounceAcquire(this);
         if (auto finish = std::exchange(finish_, nullptr)) finish(true);
     }
 
@@ -58,25 +84,52 @@ private:
 };
 
 // Lives on the main thread as a child of the application object and runs what is posted to it.
+// Once the message loop has ended it takes nothing more: what is queued is dropped (and so
+// cancelled) and a later post is refused. A thread started after that (a test that runs the
+// loop again) gets a fresh receiver.
 class HandOffReceiver : public QObject {
 public:
     static constexpr const char* Name = "kelvara-hand-off";
 
-    // Main thread.
-    static QObject* Find()
+    // Main thread. The receiver of the current message loop, made when there is none.
+    static HandOffReceiver* Find()
     {
         QCoreApplication* app = QCoreApplication::instance();
         if (app == nullptr) return nullptr;
-        if (QObject* found = app->findChild<QObject*>(Name, Qt::FindDirectChildrenOnly)) return found;
+        // only this class makes a child of this name
+        if (auto* found = app->findChild<QObject*>(Name, Qt::FindDirectChildrenOnly))
+            return static_cast<HandOffReceiver*>(found);
         auto* receiver = new HandOffReceiver(app); // owned by the application object
         receiver->setObjectName(Name);
         return receiver;
     }
 
+    // Any thread. Queues Event (Qt owns it from here) or, once the loop has ended, deletes it
+    // and returns false.
+    bool Post(std::unique_ptr<HandOffEvent> Event) EXCLUDES(mutex_)
+    {
+        MutexLock lock(mutex_);
+        if (closed_) return false;
+        QCoreApplication::postEvent(this, Event.release());
+        return true;
+    }
+
+    // Main thread, once the message loop has ended.
+    void Close() EXCLUDES(mutex_)
+    {
+        {
+            MutexLock lock(mutex_);
+            closed_ = true;
+        }
+        setObjectName(QString()); // no longer found by threads started from now on
+        // Every post before the close is in the queue now; dropping it cancels its hand-off.
+        QCoreApplication::removePostedEvents(this, HandOffEvent::Kind());
+    }
+
 protected:
     bool event(QEvent* Event) override
     {
-        __tsan_acquire(Event);
+        AnnounceAcquire(Event);
         if (Event->type() != HandOffEvent::Kind()) return QObject::event(Event);
         static_cast<HandOffEvent*>(Event)->Deliver();
         return true;
@@ -84,6 +137,9 @@ protected:
 
 private:
     using QObject::QObject;
+
+    Mutex mutex_;
+    bool closed_ GUARDED_BY(mutex_) = false;
 };
 
 } // namespace
@@ -96,30 +152,42 @@ bool TThread::IsMainThread()
 
 void TThread::CancelPendingHandOffs()
 {
-    if (QObject* receiver = HandOffReceiver::Find())
-        QCoreApplication::removePostedEvents(receiver, HandOffEvent::Kind());
+    AssertMainThread();
+    if (HandOffReceiver* receiver = HandOffReceiver::Find()) receiver->Close();
 }
+
+void TThread::Launch(std::function<void()> Body) { std::thread(std::move(Body)).detach(); }
 
 void TThread::Start()
 {
+    AssertMainThread();
     receiver_ = HandOffReceiver::Find();
-    std::thread([self = shared_from_this()]() mutable {
-        ::pthread_setname_np(::pthread_self(), self->ThreadName());
-        self->Execute();
-        {
-            std::lock_guard lock(self->mutex_);
-            self->finished_ = true;
-        }
-        self->changed_.notify_all();
-        // self-release: the last reference may be this one
-        self.reset();
-    }).detach();
+    try {
+        Launch([self = shared_from_this()]() mutable {
+            ::pthread_setname_np(::pthread_self(), self->ThreadName());
+            self->Execute();
+            self->Finish();
+            // self-release: the last reference may be this one
+            self.reset();
+        });
+    } catch (const std::system_error& e) {
+        throw EThread("Thread creation error: " + e.code().message());
+    }
+}
+
+void TThread::Finish()
+{
+    {
+        MutexLock lock(mutex_);
+        finished_ = true;
+    }
+    changed_.NotifyAll();
 }
 
 void TThread::RunHandOff(const std::shared_ptr<HandOff>& Request)
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (Request->state != HandOff::State::Pending) return;
         Request->state = HandOff::State::Running;
     }
@@ -130,11 +198,20 @@ void TThread::RunHandOff(const std::shared_ptr<HandOff>& Request)
         error = std::current_exception();
     }
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         Request->error = error;
         Request->state = HandOff::State::Done;
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
+}
+
+void TThread::CancelHandOff(const std::shared_ptr<HandOff>& Request)
+{
+    {
+        MutexLock lock(mutex_);
+        if (Request->state == HandOff::State::Pending) Request->state = HandOff::State::Cancelled;
+    }
+    changed_.NotifyAll();
 }
 
 void TThread::Synchronize(const std::function<void()>& Method)
@@ -149,31 +226,28 @@ void TThread::Synchronize(const std::function<void()>& Method)
     auto request = std::make_shared<HandOff>();
     request->Method = Method;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (refused_) throw EThread("Hand-off refused");
         pending_ = request;
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
     std::weak_ptr<TThread> weakSelf = weak_from_this();
-    // Qt takes ownership of a posted event.
-    QCoreApplication::postEvent(receiver_, new HandOffEvent([weakSelf, request](bool Deliver) {
+    auto event = std::make_unique<HandOffEvent>([weakSelf, request](bool Deliver) {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (Deliver) {
+        if (Deliver)
             self->RunHandOff(request);
-            return;
-        }
-        {
-            std::lock_guard lock(self->mutex_);
-            if (request->state == HandOff::State::Pending) request->state = HandOff::State::Cancelled;
-        }
-        self->changed_.notify_all();
-    }));
-
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] {
-        return request->state == HandOff::State::Done || request->state == HandOff::State::Cancelled;
+        else
+            self->CancelHandOff(request);
     });
+    if (!static_cast<HandOffReceiver*>(receiver_)->Post(std::move(event))) {
+        MutexLock lock(mutex_);
+        pending_.reset();
+        throw EThread("The main thread's message loop has ended");
+    }
+
+    MutexLock lock(mutex_);
+    while (request->state != HandOff::State::Done && request->state != HandOff::State::Cancelled) changed_.Wait(mutex_);
     pending_.reset();
     if (request->state == HandOff::State::Cancelled) throw EThread("Hand-off refused");
     if (request->error) std::rethrow_exception(request->error);
@@ -181,25 +255,25 @@ void TThread::Synchronize(const std::function<void()>& Method)
 
 void TThread::WaitFor()
 {
-    std::unique_lock lock(mutex_);
+    AssertMainThread();
+    MutexLock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] {
-            return finished_ || (pending_ && pending_->state == HandOff::State::Pending);
-        });
+        while (!finished_ && !(pending_ && pending_->state == HandOff::State::Pending)) changed_.Wait(mutex_);
         if (finished_) return;
         auto request = pending_;
-        lock.unlock();
+        mutex_.Unlock();
         RunHandOff(request);
-        lock.lock();
+        mutex_.Lock();
     }
 }
 
 void TThread::RefuseHandOffs()
 {
+    AssertMainThread();
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         refused_ = true;
         if (pending_ && pending_->state == HandOff::State::Pending) pending_->state = HandOff::State::Cancelled;
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
 }

@@ -1,7 +1,7 @@
 #include "TerminationRequest.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): sigaction is POSIX, <csignal> does not promise it
 #include <unistd.h>
 
 #include <atomic>
@@ -39,12 +39,6 @@ int TerminationRequest::Install()
     return fds[0];
 }
 
-int TerminationRequest::Fd()
-{
-    return readEnd.load();
-}
+int TerminationRequest::Fd() { return readEnd.load(); }
 
-bool TerminationRequest::Requested()
-{
-    return requested.load();
-}
+bool TerminationRequest::Requested() { return requested.load(); }

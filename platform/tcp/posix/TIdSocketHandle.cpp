@@ -8,11 +8,13 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "MutexLock.h"
 
 // Holds the descriptor open for the length of one call.
 class TIdSocketHandle::Use {
@@ -36,15 +38,20 @@ TIdSocketHandle::~TIdSocketHandle()
     CloseSocket();
     {
         // the close has woken every call still inside; they leave before the handle goes
-        std::unique_lock lock(mutex_);
-        released_.wait(lock, [&] { return users_ == 0; });
+        MutexLock lock(mutex_);
+        WaitUntilUnused();
     }
     if (wake_ >= 0) ::close(wake_);
 }
 
+void TIdSocketHandle::WaitUntilUnused()
+{
+    while (users_ != 0) released_.Wait(mutex_);
+}
+
 int TIdSocketHandle::Acquire()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (fd_ < 0 || closing_) return -1;
     ++users_;
     return fd_;
@@ -53,28 +60,34 @@ int TIdSocketHandle::Acquire()
 void TIdSocketHandle::Release()
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (--users_ != 0) return;
         if (closing_ && fd_ >= 0) {
             ::close(fd_);
             fd_ = -1;
         }
     }
-    released_.notify_all();
+    released_.NotifyAll();
+}
+
+bool TIdSocketHandle::Closing() const
+{
+    MutexLock lock(mutex_);
+    return closing_;
 }
 
 void TIdSocketHandle::Allocate()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw EIdInvalidSocket();
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     if (wake_ < 0) {
         ::close(fd);
         throw EIdInvalidSocket();
     }
     // A call still inside the last socket was woken by its close; the new socket waits for it to
     // leave, so that the old descriptor is released before its number is replaced.
-    released_.wait(lock, [&] { return users_ == 0; });
+    WaitUntilUnused();
     uint64_t drained;
     while (::read(wake_, &drained, sizeof drained) > 0) {
     }
@@ -84,13 +97,13 @@ void TIdSocketHandle::Allocate()
 
 bool TIdSocketHandle::HandleAllocated() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return fd_ >= 0 && !closing_;
 }
 
 bool TIdSocketHandle::CloseSocket()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (fd_ < 0 || closing_) return false;
     closing_ = true;
     ::shutdown(fd_, SHUT_RDWR);
@@ -116,7 +129,7 @@ void TIdSocketHandle::Bind()
     }
 }
 
-void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs, int SendTimeoutMs)
+void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs)
 {
     Use use(*this);
     const int fd = use.fd();
@@ -151,8 +164,6 @@ void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs, in
     }
     ::fcntl(fd, F_SETFL, flags);
     if (error != 0) TIdStack::RaiseSocketError(error);
-    const timeval sendTimeout{SendTimeoutMs / 1000, (SendTimeoutMs % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof sendTimeout);
 }
 
 bool TIdSocketHandle::WaitReadable()
@@ -178,13 +189,24 @@ size_t TIdSocketHandle::Recv(char* Buffer, size_t Size)
     return size_t(n);
 }
 
-size_t TIdSocketHandle::Send(const char* Buffer, size_t Size)
+size_t TIdSocketHandle::Send(const char* Buffer, size_t Size, std::chrono::steady_clock::time_point Deadline)
 {
     Use use(*this);
     if (use.fd() < 0) TIdStack::RaiseSocketError(ESHUTDOWN);
-    ssize_t n;
-    while ((n = ::send(use.fd(), Buffer, Size, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    for (;;) {
+        const ssize_t n = ::send(use.fd(), Buffer, Size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) return size_t(n);
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EAGAIN && error != EWOULDBLOCK) {
+            // A broken connection says EPIPE on Linux, whoever broke it; only our own close is 10058.
+            TIdStack::RaiseSocketError(error == EPIPE && Closing() ? ESHUTDOWN : error);
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) TIdStack::RaiseSocketError(ETIMEDOUT);
+        pollfd p[2] = {{use.fd(), POLLOUT, 0}, {wake_, POLLIN, 0}};
+        const int ready = ::poll(p, 2, int(std::min<int64_t>(left.count(), 1 << 30)));
+        if (ready < 0 && errno != EINTR) TIdStack::RaiseSocketError(errno);
+        if (p[1].revents != 0) TIdStack::RaiseSocketError(ESHUTDOWN);
     }
-    if (n < 0) TIdStack::RaiseSocketError(errno);
-    return size_t(n);
 }

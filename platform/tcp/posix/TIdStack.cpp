@@ -3,10 +3,10 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 uint32_t TIdStack::ResolveHost(const std::string& Host)
@@ -15,33 +15,85 @@ uint32_t TIdStack::ResolveHost(const std::string& Host)
     uint32_t address = 0;
     if (ParseDottedQuad(Host, address)) return address;
 
+    if (Host.empty() || Host.find('\0') != std::string::npos)
+        throw EIdSocketError(IdWsa::WSAHOST_NOT_FOUND, WsaErrorText(IdWsa::WSAHOST_NOT_FOUND));
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (Host.empty() || Host.find('\0') != std::string::npos ||
-        ::getaddrinfo(Host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-        throw EIdSocketError(IdWsa::WSAHOST_NOT_FOUND, WsaErrorText(IdWsa::WSAHOST_NOT_FOUND));
+    const int result = ::getaddrinfo(Host.c_str(), nullptr, &hints, &found);
+    if (result != 0 || found == nullptr) {
+        const int code = result != 0 ? WsaResolveCode(result, errno) : IdWsa::WSANO_DATA;
+        throw EIdSocketError(code, WsaErrorText(code));
+    }
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(found, ::freeaddrinfo);
     return reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
 }
 
 int TIdStack::WsaCode(int Errno)
 {
+    using namespace IdWsa;
     switch (Errno) {
-    case EINTR: return IdWsa::WSAEINTR;
-    case EADDRINUSE: return IdWsa::WSAEADDRINUSE;
-    case ENETUNREACH: return IdWsa::WSAENETUNREACH;
-    case ECONNABORTED: return IdWsa::WSAECONNABORTED;
-    case ECONNRESET: return IdWsa::WSAECONNRESET;
-    case ENOTCONN: return IdWsa::WSAENOTCONN;
-    case EPIPE:
-    case ESHUTDOWN: return IdWsa::WSAESHUTDOWN;
-    case ETIMEDOUT:
-    case EAGAIN: return IdWsa::WSAETIMEDOUT; // a send that made no progress within its time limit
-    case ECONNREFUSED: return IdWsa::WSAECONNREFUSED;
-    case EHOSTUNREACH: return IdWsa::WSAEHOSTUNREACH;
-    default: return 10000 + Errno;
+    case EINTR: return WSAEINTR;
+    case EBADF: return WSAEBADF;
+    case EACCES:
+    case EPERM: return WSAEACCES; // a firewall rule refuses the connect
+    case EFAULT: return WSAEFAULT;
+    case EINVAL: return WSAEINVAL;
+    case EMFILE:
+    case ENFILE: return WSAEMFILE;
+    case EAGAIN: return WSAEWOULDBLOCK;
+    case EINPROGRESS: return WSAEINPROGRESS;
+    case EALREADY: return WSAEALREADY;
+    case ENOTSOCK: return WSAENOTSOCK;
+    case EDESTADDRREQ: return WSAEDESTADDRREQ;
+    case EMSGSIZE: return WSAEMSGSIZE;
+    case EPROTOTYPE: return WSAEPROTOTYPE;
+    case ENOPROTOOPT: return WSAENOPROTOOPT;
+    case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
+    case ESOCKTNOSUPPORT: return WSAESOCKTNOSUPPORT;
+    case EOPNOTSUPP: return WSAEOPNOTSUPP;
+    case EPFNOSUPPORT: return WSAEPFNOSUPPORT;
+    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
+    case EADDRINUSE: return WSAEADDRINUSE;
+    case EADDRNOTAVAIL: return WSAEADDRNOTAVAIL;
+    case ENETDOWN: return WSAENETDOWN;
+    case ENETUNREACH: return WSAENETUNREACH;
+    case ENETRESET: return WSAENETRESET;
+    case ECONNABORTED: return WSAECONNABORTED;
+    case ECONNRESET:
+    case EPIPE: return WSAECONNRESET; // a send on a connection the peer has broken
+    case ENOBUFS:
+    case ENOMEM: return WSAENOBUFS;
+    case EISCONN: return WSAEISCONN;
+    case ENOTCONN: return WSAENOTCONN;
+    case ESHUTDOWN: return WSAESHUTDOWN;
+    case ETIMEDOUT: return WSAETIMEDOUT;
+    case ECONNREFUSED: return WSAECONNREFUSED;
+    case ELOOP: return WSAELOOP;
+    case ENAMETOOLONG: return WSAENAMETOOLONG;
+    case EHOSTDOWN: return WSAEHOSTDOWN;
+    case EHOSTUNREACH: return WSAEHOSTUNREACH;
+    default: return WSASYSCALLFAILURE;
+    }
+}
+
+int TIdStack::WsaResolveCode(int LookupError, int Errno)
+{
+    using namespace IdWsa;
+    switch (LookupError) {
+    case EAI_NONAME: return WSAHOST_NOT_FOUND;
+    case EAI_AGAIN: return WSATRY_AGAIN;
+    case EAI_FAIL: return WSANO_RECOVERY;
+    case EAI_NODATA:
+    case EAI_ADDRFAMILY: return WSANO_DATA; // the name exists but has no IPv4 address
+    case EAI_MEMORY: return WSA_NOT_ENOUGH_MEMORY;
+    case EAI_FAMILY: return WSAEAFNOSUPPORT;
+    case EAI_SOCKTYPE: return WSAESOCKTNOSUPPORT;
+    case EAI_SERVICE: return WSATYPE_NOT_FOUND;
+    case EAI_BADFLAGS: return WSAEINVAL;
+    case EAI_SYSTEM: return WsaCode(Errno);
+    default: return WSANO_RECOVERY;
     }
 }
 

@@ -20,6 +20,13 @@ std::string SystemErrorText(int Code)
     return result;
 }
 
+[[noreturn]] void RaiseWsaError(int Code)
+{
+    std::string text = TIdStack::WsaErrorText(Code);
+    if (text.empty()) text = SystemErrorText(Code);
+    throw EIdSocketError(Code, text);
+}
+
 } // namespace
 
 uint32_t TIdStack::ResolveHost(const std::string& Host)
@@ -28,13 +35,17 @@ uint32_t TIdStack::ResolveHost(const std::string& Host)
     uint32_t address = 0;
     if (ParseDottedQuad(Host, address)) return address;
 
+    if (Host.empty() || Host.find('\0') != std::string::npos)
+        throw EIdSocketError(WSAHOST_NOT_FOUND, WsaErrorText(WSAHOST_NOT_FOUND));
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (Host.empty() || Host.find('\0') != std::string::npos ||
-        ::getaddrinfo(Host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-        throw EIdSocketError(WSAHOST_NOT_FOUND, WsaErrorText(WSAHOST_NOT_FOUND));
+    const int result = ::getaddrinfo(Host.c_str(), nullptr, &hints, &found);
+    if (result != 0 || found == nullptr) {
+        const int code = result != 0 ? WsaResolveCode(result, 0) : WSANO_DATA;
+        RaiseWsaError(code);
+    }
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(found, ::freeaddrinfo);
     return reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
 }
@@ -42,10 +53,7 @@ uint32_t TIdStack::ResolveHost(const std::string& Host)
 // Windows Sockets reports its own numbers already.
 int TIdStack::WsaCode(int Errno) { return Errno; }
 
-void TIdStack::RaiseSocketError(int Errno)
-{
-    const int code = WsaCode(Errno);
-    std::string text = WsaErrorText(code);
-    if (text.empty()) text = SystemErrorText(code);
-    throw EIdSocketError(code, text);
-}
+// The lookup reports Windows Sockets numbers too.
+int TIdStack::WsaResolveCode(int LookupError, int /*Errno*/) { return LookupError; }
+
+void TIdStack::RaiseSocketError(int Errno) { RaiseWsaError(WsaCode(Errno)); }

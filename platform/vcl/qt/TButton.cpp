@@ -2,6 +2,9 @@
 
 #include <QPushButton>
 
+#include "MainThread.h"
+#include "TextConversion.h"
+
 namespace {
 // Owned by the parent widget.
 QPushButton* NewButton(TControl* Parent) { return new QPushButton(Parent->Handle()); }
@@ -16,14 +19,12 @@ TButton::TButton(TComponent* AOwner, TControl* AParent) : TControl(AOwner, APare
     });
 }
 
-AnsiString TButton::Caption() const
-{
-    return static_cast<QPushButton*>(Handle())->text().toLocal8Bit().toStdString();
-}
+AnsiString TButton::Caption() const { return FromQString(static_cast<QPushButton*>(Handle())->text()); }
 
 void TButton::SetCaption(const AnsiString& Value)
 {
-    static_cast<QPushButton*>(Handle())->setText(QString::fromLocal8Bit(Value.data(), qsizetype(Value.size())));
+    AssertMainThread();
+    static_cast<QPushButton*>(Handle())->setText(ToQString(Value));
 }
 
 void TButton::Click() { static_cast<QPushButton*>(Handle())->click(); }

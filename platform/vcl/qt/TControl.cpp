@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "MainThread.h"
 #include "TApplication.h"
+#include "TextConversion.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ constexpr int kDesignPixelsPerInch = 96;
 // here: a fixed-pitch face for the typewriter ones, the sans face for everything else.
 QString FamilyFor(const AnsiString& Name)
 {
-    const QString wanted = QString::fromLocal8Bit(Name.data(), qsizetype(Name.size()));
+    const QString wanted = ToQString(Name);
     if (QFontDatabase::hasFamily(wanted)) return wanted;
     static const char* const kFixedPitch[] = {"Courier New", "Courier", "Lucida Console", "Consolas", "Fixedsys"};
     for (const char* fixed : kFixedPitch) {
@@ -78,6 +80,7 @@ QObject* TControl::Context() const { return &d_->context; }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    AssertMainThread();
     Handle()->setGeometry(ALeft, ATop, AWidth, AHeight);
 }
 
@@ -87,13 +90,22 @@ int TControl::Width() const { return Handle()->width(); }
 int TControl::Height() const { return Handle()->height(); }
 
 bool TControl::Visible() const { return !Handle()->isHidden(); }
-void TControl::SetVisible(bool Value) { Handle()->setVisible(Value); }
+void TControl::SetVisible(bool Value)
+{
+    AssertMainThread();
+    Handle()->setVisible(Value);
+}
 
 bool TControl::Enabled() const { return !Handle()->testAttribute(Qt::WA_ForceDisabled); }
-void TControl::SetEnabled(bool Value) { Handle()->setEnabled(Value); }
+void TControl::SetEnabled(bool Value)
+{
+    AssertMainThread();
+    Handle()->setEnabled(Value);
+}
 
 void TControl::SetFont(const TFont& Value)
 {
+    AssertMainThread();
     Font_ = Value;
     Handle()->setFont(ToQFont(Value));
     SetRoleColor(*Handle(), {QPalette::WindowText, QPalette::Text}, ToQColor(Value.Color));
@@ -101,6 +113,7 @@ void TControl::SetFont(const TFont& Value)
 
 void TControl::SetColor(TColor Value)
 {
+    AssertMainThread();
     Color_ = Value;
     // A form's colour is its background only: the boxes on it keep their own white.
     if (Handle()->isWindow())
@@ -111,13 +124,15 @@ void TControl::SetColor(TColor Value)
 
 void TControl::SetHint(const AnsiString& Value, bool Show)
 {
+    AssertMainThread();
     Hint_ = Value;
     ShowHint_ = Show;
-    Handle()->setToolTip(Show ? QString::fromLocal8Bit(Value.data(), qsizetype(Value.size())) : QString());
+    Handle()->setToolTip(Show ? ToQString(Value) : QString());
 }
 
 void TControl::SetTabOrder(int Value)
 {
+    AssertMainThread();
     TabOrder_ = Value;
     if (Value < 0) Handle()->setFocusPolicy(Qt::NoFocus);
 }
@@ -130,7 +145,11 @@ bool TControl::CanFocus() const
 
 bool TControl::Focused() const { return Handle()->window()->focusWidget() == Handle(); }
 
-void TControl::SetFocus() { Handle()->setFocus(Qt::OtherFocusReason); }
+void TControl::SetFocus()
+{
+    AssertMainThread();
+    Handle()->setFocus(Qt::OtherFocusReason);
+}
 
 bool TControl::RunHandler(const std::function<void()>& Handler) const
 {

@@ -4,6 +4,9 @@
 
 #include <limits>
 
+#include "MainThread.h"
+#include "TextConversion.h"
+
 namespace {
 // Owned by the parent widget.
 QLineEdit* NewEdit(TControl* Parent)
@@ -17,15 +20,17 @@ QLineEdit* NewEdit(TControl* Parent)
 
 TEdit::TEdit(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent, NewEdit(AParent)) {}
 
-AnsiString TEdit::Text() const { return static_cast<QLineEdit*>(Handle())->text().toLocal8Bit().toStdString(); }
+AnsiString TEdit::Text() const { return FromQString(static_cast<QLineEdit*>(Handle())->text()); }
 
 void TEdit::SetText(const AnsiString& Value)
 {
-    static_cast<QLineEdit*>(Handle())->setText(QString::fromLocal8Bit(Value.data(), qsizetype(Value.size())));
+    AssertMainThread();
+    static_cast<QLineEdit*>(Handle())->setText(ToQString(Value));
 }
 
 void TEdit::SetPasswordChar(char Value)
 {
+    AssertMainThread();
     PasswordChar_ = Value;
     static_cast<QLineEdit*>(Handle())->setEchoMode(Value != 0 ? QLineEdit::Password : QLineEdit::Normal);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "MainThread.h"
 #include "TApplication.h"
 #include "TButton.h"
 #include "TEdit.h"
@@ -14,10 +15,9 @@
 #include "TMemo.h"
 #include "TStatusBar.h"
 #include "TStatusPanels.h"
+#include "TextConversion.h"
 
 namespace {
-
-QString FromLocal(const AnsiString& Text) { return QString::fromLocal8Bit(Text.data(), qsizetype(Text.size())); }
 
 class FormWidget : public QWidget {
 public:
@@ -51,8 +51,14 @@ TForm::~TForm()
     while (!components_.empty()) components_.pop_back();
 }
 
-AnsiString TForm::Caption() const { return window_->Widget.windowTitle().toLocal8Bit().toStdString(); }
-void TForm::SetCaption(const AnsiString& Value) { window_->Widget.setWindowTitle(FromLocal(Value)); }
+AnsiString TForm::Caption() const { return FromQString(window_->Widget.windowTitle()); }
+
+void TForm::SetCaption(const AnsiString& Value)
+{
+    AssertMainThread();
+    window_->Widget.setWindowTitle(ToQString(Value));
+}
+
 int TForm::ClientWidth() const { return window_->Widget.width(); }
 int TForm::ClientHeight() const { return window_->Widget.height(); }
 
@@ -62,6 +68,7 @@ bool TForm::CanMaximize() const { return window_->Widget.windowFlags().testFlag(
 
 void TForm::Show()
 {
+    AssertMainThread();
     window_->Widget.show();
     for (TControl* control : tabChain_) {
         if (control->CanFocus()) {
@@ -71,15 +78,24 @@ void TForm::Show()
     }
 }
 
-void TForm::Close() { window_->Widget.close(); }
+void TForm::Close()
+{
+    AssertMainThread();
+    // While an earlier close's handler runs (its exception box open), that close decides.
+    if (closing_) return;
+    window_->Widget.close();
+}
 
 bool TForm::CloseRequested()
 {
+    if (closing_) return false;
+    closing_ = true;
     TCloseAction action = caHide;
-    if (!RunHandler([&] {
-            if (OnClose) OnClose(this, action);
-        }))
-        return false;
+    const bool handled = RunHandler([&] {
+        if (OnClose) OnClose(this, action);
+    });
+    closing_ = false;
+    if (!handled) return false;
     if (action == caNone) return false;
     if (auto* application = dynamic_cast<TApplication*>(Owner())) application->FormClosed(this);
     return true;
@@ -121,6 +137,22 @@ void TForm::AddComponent(const char* Name, std::unique_ptr<TComponent> Component
 
 void TForm::Load(const TFormDescription& D)
 {
+    AssertMainThread();
+    ApplyWindowSettings(D);
+    for (const TControlDescription& c : D.Controls) {
+        TControl& parent = ParentOf(c);
+        std::unique_ptr<TControl> control = CreateControl(c, parent);
+        ApplyCommonProperties(*control, c, parent);
+        BindControlEvents(*control, c);
+        AddComponent(c.Name, std::move(control));
+    }
+    ApplyTabOrder();
+    BindFormEvents(D);
+    if (OnCreate) OnCreate(this);
+}
+
+void TForm::ApplyWindowSettings(const TFormDescription& D)
+{
     QWidget& widget = window_->Widget;
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (D.BorderIcons & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -135,73 +167,105 @@ void TForm::Load(const TFormDescription& D)
     SetCaption(D.Caption);
     SetColor(D.Color);
     SetFont(D.Font);
+}
 
-    for (const TControlDescription& c : D.Controls) {
-        TControl* parent = this;
-        if (c.Parent != nullptr) {
-            parent = dynamic_cast<TControl*>(FindComponent(c.Parent));
-            if (parent == nullptr) throw Exception(AnsiString("Parent ") + c.Parent + " of " + c.Name + " not found");
-        }
-        std::unique_ptr<TControl> control;
-        switch (c.Kind) {
-        case TControlKind::Label: {
-            auto label = std::make_unique<TLabel>(this, parent);
-            label->SetCaption(c.Caption);
-            control = std::move(label);
-            break;
-        }
-        case TControlKind::Edit: {
-            auto edit = std::make_unique<TEdit>(this, parent);
-            edit->SetPasswordChar(c.PasswordChar);
-            edit->SetText(c.TextSource != nullptr ? c.TextSource() : AnsiString(c.Caption));
-            control = std::move(edit);
-            break;
-        }
-        case TControlKind::Button: {
-            auto button = std::make_unique<TButton>(this, parent);
-            button->SetCaption(c.Caption);
-            if (c.OnClick != nullptr) button->OnClick = Published_.MethodAddress<TNotifyEvent>(c.OnClick);
-            control = std::move(button);
-            break;
-        }
-        case TControlKind::GroupBox: {
-            auto box = std::make_unique<TGroupBox>(this, parent);
-            box->SetCaption(c.Caption);
-            control = std::move(box);
-            break;
-        }
-        case TControlKind::Memo: {
-            auto memo = std::make_unique<TMemo>(this, parent);
-            for (const AnsiString& line : c.Lines) memo->Lines().Add(line);
-            if (c.OnKeyDown != nullptr) memo->OnKeyDown = Published_.MethodAddress<TKeyEvent>(c.OnKeyDown);
-            control = std::move(memo);
-            break;
-        }
-        case TControlKind::StatusBar: {
-            auto bar = std::make_unique<TStatusBar>(this, parent);
-            for (const int width : c.PanelWidths) bar->Panels().Add(width);
-            control = std::move(bar);
-            break;
-        }
-        }
-        control->SetName(c.Name);
-        if (c.Align == alBottom)
-            control->SetBounds(0, parent->Height() - c.Height, parent->Width(), c.Height);
-        else
-            control->SetBounds(c.Left, c.Top, c.Width, c.Height);
-        control->SetFont(c.Font ? *c.Font : parent->Font());
-        if (c.Color) control->SetColor(*c.Color);
-        control->SetHint(c.Hint, c.ShowHint);
-        control->SetTabOrder(c.TabOrder);
-        control->SetVisible(c.Visible);
-        control->SetEnabled(c.Enabled);
-        AddComponent(c.Name, std::move(control));
+TControl& TForm::ParentOf(const TControlDescription& C)
+{
+    if (C.Parent == nullptr) return *this;
+    auto* parent = dynamic_cast<TControl*>(FindComponent(C.Parent));
+    if (parent == nullptr) throw Exception(AnsiString("Parent ") + C.Parent + " of " + C.Name + " not found");
+    return *parent;
+}
+
+std::unique_ptr<TControl> TForm::CreateControl(const TControlDescription& C, TControl& Parent)
+{
+    switch (C.Kind) {
+    case TControlKind::Label: return CreateLabel(C, Parent);
+    case TControlKind::Edit: return CreateEdit(C, Parent);
+    case TControlKind::Button: return CreateButton(C, Parent);
+    case TControlKind::GroupBox: return CreateGroupBox(C, Parent);
+    case TControlKind::Memo: return CreateMemo(C, Parent);
+    case TControlKind::StatusBar: return CreateStatusBar(C, Parent);
     }
-    ApplyTabOrder();
+    throw Exception(AnsiString("Unknown kind of control ") + C.Name);
+}
 
+std::unique_ptr<TControl> TForm::CreateLabel(const TControlDescription& C, TControl& Parent)
+{
+    auto label = std::make_unique<TLabel>(this, &Parent);
+    label->SetCaption(C.Caption);
+    return label;
+}
+
+std::unique_ptr<TControl> TForm::CreateEdit(const TControlDescription& C, TControl& Parent)
+{
+    auto edit = std::make_unique<TEdit>(this, &Parent);
+    edit->SetPasswordChar(C.PasswordChar);
+    edit->SetText(C.TextSource != nullptr ? C.TextSource() : AnsiString(C.Caption));
+    return edit;
+}
+
+std::unique_ptr<TControl> TForm::CreateButton(const TControlDescription& C, TControl& Parent)
+{
+    auto button = std::make_unique<TButton>(this, &Parent);
+    button->SetCaption(C.Caption);
+    return button;
+}
+
+std::unique_ptr<TControl> TForm::CreateGroupBox(const TControlDescription& C, TControl& Parent)
+{
+    auto box = std::make_unique<TGroupBox>(this, &Parent);
+    box->SetCaption(C.Caption);
+    return box;
+}
+
+std::unique_ptr<TControl> TForm::CreateMemo(const TControlDescription& C, TControl& Parent)
+{
+    auto memo = std::make_unique<TMemo>(this, &Parent);
+    for (const AnsiString& line : C.Lines) memo->Lines().Add(line);
+    return memo;
+}
+
+std::unique_ptr<TControl> TForm::CreateStatusBar(const TControlDescription& C, TControl& Parent)
+{
+    auto bar = std::make_unique<TStatusBar>(this, &Parent);
+    for (const int width : C.PanelWidths) bar->Panels().Add(width);
+    return bar;
+}
+
+void TForm::ApplyCommonProperties(TControl& Control, const TControlDescription& C, TControl& Parent)
+{
+    Control.SetName(C.Name);
+    if (C.Align == alBottom)
+        Control.SetBounds(0, Parent.Height() - C.Height, Parent.Width(), C.Height);
+    else
+        Control.SetBounds(C.Left, C.Top, C.Width, C.Height);
+    Control.SetFont(C.Font ? *C.Font : Parent.Font());
+    if (C.Color) Control.SetColor(*C.Color);
+    Control.SetHint(C.Hint, C.ShowHint);
+    Control.SetTabOrder(C.TabOrder);
+    Control.SetVisible(C.Visible);
+    Control.SetEnabled(C.Enabled);
+}
+
+void TForm::BindControlEvents(TControl& Control, const TControlDescription& C)
+{
+    if (C.OnClick != nullptr) {
+        auto* button = dynamic_cast<TButton*>(&Control);
+        if (button == nullptr) throw Exception(AnsiString("OnClick of ") + C.Name + " on a control without one");
+        button->OnClick = Published_.MethodAddress<TNotifyEvent>(C.OnClick);
+    }
+    if (C.OnKeyDown != nullptr) {
+        auto* memo = dynamic_cast<TMemo*>(&Control);
+        if (memo == nullptr) throw Exception(AnsiString("OnKeyDown of ") + C.Name + " on a control without one");
+        memo->OnKeyDown = Published_.MethodAddress<TKeyEvent>(C.OnKeyDown);
+    }
+}
+
+void TForm::BindFormEvents(const TFormDescription& D)
+{
     if (D.OnClose != nullptr) OnClose = Published_.MethodAddress<TCloseEvent>(D.OnClose);
     if (D.OnCreate != nullptr) OnCreate = Published_.MethodAddress<TNotifyEvent>(D.OnCreate);
-    if (OnCreate) OnCreate(this);
 }
 
 void TForm::AppendTabChain(const TControl* Parent, std::vector<TControl*>& Chain) const
@@ -212,8 +276,8 @@ void TForm::AppendTabChain(const TControl* Parent, std::vector<TControl*>& Chain
     std::stable_sort(children.begin(), children.end(),
                      [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
     for (TControl* child : children) {
-        const bool container = std::any_of(controls_.begin(), controls_.end(),
-                                           [child](TControl* c) { return c->Parent() == child; });
+        const bool container =
+            std::any_of(controls_.begin(), controls_.end(), [child](TControl* c) { return c->Parent() == child; });
         if (container)
             AppendTabChain(child, Chain);
         else
@@ -225,5 +289,6 @@ void TForm::ApplyTabOrder()
 {
     tabChain_.clear();
     AppendTabChain(this, tabChain_);
-    for (size_t i = 1; i < tabChain_.size(); ++i) QWidget::setTabOrder(tabChain_[i - 1]->Handle(), tabChain_[i]->Handle());
+    for (size_t i = 1; i < tabChain_.size(); ++i)
+        QWidget::setTabOrder(tabChain_[i - 1]->Handle(), tabChain_[i]->Handle());
 }

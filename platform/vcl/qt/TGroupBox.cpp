@@ -3,6 +3,9 @@
 #include <QGroupBox>
 #include <QPainter>
 
+#include "MainThread.h"
+#include "TextConversion.h"
+
 namespace {
 
 // The caption sits on the frame's top line, which runs half a text line down, as on Windows;
@@ -31,21 +34,16 @@ protected:
 };
 
 // Owned by the parent widget.
-QGroupBox* NewGroupBox(TControl* Parent)
-{
-    return new FramedGroupBox(Parent->Handle());
-}
+QGroupBox* NewGroupBox(TControl* Parent) { return new FramedGroupBox(Parent->Handle()); }
 
 } // namespace
 
 TGroupBox::TGroupBox(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent, NewGroupBox(AParent)) {}
 
-AnsiString TGroupBox::Caption() const
-{
-    return static_cast<QGroupBox*>(Handle())->title().toLocal8Bit().toStdString();
-}
+AnsiString TGroupBox::Caption() const { return FromQString(static_cast<QGroupBox*>(Handle())->title()); }
 
 void TGroupBox::SetCaption(const AnsiString& Value)
 {
-    static_cast<QGroupBox*>(Handle())->setTitle(QString::fromLocal8Bit(Value.data(), qsizetype(Value.size())));
+    AssertMainThread();
+    static_cast<QGroupBox*>(Handle())->setTitle(ToQString(Value));
 }

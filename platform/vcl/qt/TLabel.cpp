@@ -2,6 +2,9 @@
 
 #include <QLabel>
 
+#include "MainThread.h"
+#include "TextConversion.h"
+
 namespace {
 // Owned by the parent widget.
 QLabel* NewLabel(TControl* Parent)
@@ -16,17 +19,12 @@ QLabel* NewLabel(TControl* Parent)
 
 TLabel::TLabel(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent, NewLabel(AParent)) {}
 
-AnsiString TLabel::Caption() const { return static_cast<QLabel*>(Handle())->text().toLocal8Bit().toStdString(); }
+AnsiString TLabel::Caption() const { return FromQString(static_cast<QLabel*>(Handle())->text()); }
 
 void TLabel::SetCaption(const AnsiString& Value)
 {
-    static_cast<QLabel*>(Handle())->setText(QString::fromLocal8Bit(Value.data(), qsizetype(Value.size())));
-    AdjustSize();
-}
-
-void TLabel::SetAutoSize(bool Value)
-{
-    AutoSize_ = Value;
+    AssertMainThread();
+    static_cast<QLabel*>(Handle())->setText(ToQString(Value));
     AdjustSize();
 }
 
@@ -44,7 +42,6 @@ void TLabel::SetFont(const TFont& Value)
 
 void TLabel::AdjustSize()
 {
-    if (!AutoSize_) return;
     auto* label = static_cast<QLabel*>(Handle());
     const QFontMetrics metrics(label->font());
     label->resize(metrics.horizontalAdvance(label->text()), metrics.height());

@@ -1,103 +1,59 @@
 #include "TMemo.h"
 
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QPlainTextEdit>
-#include <QPointer>
-
-#include <functional>
+#include "TTerminalView.h"
 
 namespace {
 
-class MemoEdit : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-    // Gets the virtual key code and shift state; returns the key code the memo goes on with.
-    std::function<uint16_t(uint16_t, TShiftState)> KeyDown;
+constexpr uint16_t kBackspace = 8;
 
-protected:
-    void keyPressEvent(QKeyEvent* Event) override;
-};
+// Owned by the parent widget.
+TTerminalView* NewView(TControl* Parent) { return new TTerminalView(Parent->Handle()); }
 
-uint16_t VirtualKey(const QKeyEvent& Event)
+TTerminalView* View(const TControl& Memo) { return static_cast<TTerminalView*>(Memo.Handle()); }
+
+bool Printable(const AnsiString& Text)
 {
-    const int key = Event.key();
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return uint16_t(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return uint16_t(112 + (key - Qt::Key_F1));
-    switch (key) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default: return uint16_t(Event.nativeVirtualKey() & 0xFFFF);
-    }
-}
-
-TShiftState ShiftState(const QKeyEvent& Event)
-{
-    TShiftState shift = 0;
-    const Qt::KeyboardModifiers modifiers = Event.modifiers();
-    if (modifiers & Qt::ShiftModifier) shift |= ssShift;
-    if (modifiers & Qt::AltModifier) shift |= ssAlt;
-    if (modifiers & Qt::ControlModifier) shift |= ssCtrl;
-    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
-    if (buttons & Qt::LeftButton) shift |= ssLeft;
-    if (buttons & Qt::RightButton) shift |= ssRight;
-    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
-    return shift;
-}
-
-void MemoEdit::keyPressEvent(QKeyEvent* Event)
-{
-    if (KeyDown && KeyDown(VirtualKey(*Event), ShiftState(*Event)) == 0) {
-        Event->accept();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(Event);
-}
-
-// Owned by the parent widget. Keeps every line for the window's life, so no undo history.
-MemoEdit* NewMemo(TControl* Parent)
-{
-    auto* edit = new MemoEdit(Parent->Handle());
-    edit->setUndoRedoEnabled(false);
-    edit->setFrameShape(QFrame::StyledPanel);
-    return edit;
+    return !Text.empty() && static_cast<unsigned char>(Text[0]) >= 0x20 && Text[0] != 0x7F;
 }
 
 } // namespace
 
 TMemo::TMemo(TComponent* AOwner, TControl* AParent)
-    : TControl(AOwner, AParent, NewMemo(AParent)),
-      Lines_(std::make_unique<TStrings>(static_cast<QPlainTextEdit*>(Handle())))
+    : TControl(AOwner, AParent, NewView(AParent)), Store_(std::make_unique<TLineStore>())
 {
-    static_cast<MemoEdit*>(Handle())->KeyDown = [this](uint16_t Key, TShiftState Shift) {
-        RunHandler([&] {
-            if (OnKeyDown) OnKeyDown(this, Key, Shift);
-        });
-        return Key;
+    Lines_ = std::make_unique<TStrings>(*Store_, [this] {
+        if (TTerminalView* view = View(*this)) view->StoreChanged();
+    });
+    TTerminalView* view = View(*this);
+    view->SetStore(Store_.get());
+    view->KeyPressed = [this](uint16_t Key, TShiftState Shift, const std::string& Text) {
+        KeyPressed(Key, Shift, Text);
     };
 }
 
 TMemo::~TMemo()
 {
-    if (QWidget* widget = Handle()) static_cast<MemoEdit*>(widget)->KeyDown = nullptr;
+    if (TTerminalView* view = View(*this)) {
+        view->KeyPressed = nullptr;
+        view->SetStore(nullptr);
+    }
+}
+
+void TMemo::KeyPressed(uint16_t Key, TShiftState Shift, const AnsiString& Text)
+{
+    const uint16_t pressed = Key;
+    RunHandler([&] {
+        if (OnKeyDown) OnKeyDown(this, Key, Shift);
+    });
+    // A key without a code of its own (a letter of another layout) still types.
+    if (Key == 0 && pressed != 0) return;
+    if (Key == VK_RETURN)
+        Store_->Add({});
+    else if (Key == kBackspace)
+        Store_->EraseLastCharacter();
+    else if (Printable(Text))
+        Store_->AppendToLast(Text);
+    else
+        return;
+    if (TTerminalView* view = View(*this)) view->StoreChanged();
 }

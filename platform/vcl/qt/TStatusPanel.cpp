@@ -2,11 +2,15 @@
 
 #include <QLabel>
 
+#include "MainThread.h"
+#include "TextConversion.h"
+
 TStatusPanel::TStatusPanel(QLabel* Label, int Width) : Label_(Label), Width_(Width) {}
 
-AnsiString TStatusPanel::Text() const { return Label_->text().toLocal8Bit().toStdString(); }
+AnsiString TStatusPanel::Text() const { return FromQString(Label_->text()); }
 
 void TStatusPanel::SetText(const AnsiString& Value)
 {
-    Label_->setText(QString::fromLocal8Bit(Value.data(), qsizetype(Value.size())));
+    AssertMainThread();
+    Label_->setText(ToQString(Value));
 }

@@ -5,10 +5,13 @@
 
 struct HWND__;
 struct Win32Application;
+struct Win32LoopContext;
 
 using TNativeApplication = Win32Application;
+using TNativeBox = HWND__;
 using TNativeContext = HWND__;
 using TNativeControl = HWND__;
+using TNativeLoopContext = Win32LoopContext;
 using TNativeLines = HWND__;
 using TNativePanel = HWND__;
 using TNativeStatusBar = HWND__;

@@ -1,0 +1,90 @@
+#pragma once
+// The lines of a terminal area, kept compactly: each line's bytes once, in large chunks, plus a
+// small index entry per line. Adding a line, reading one back and laying out the rows at the end
+// cost the same whether the store holds ten lines or ten million. Rows are laid out for a width in
+// cells (the terminal font is monospaced), so any backend can paint the same store.
+// Not thread-safe: every method runs on the thread that owns the store (the main thread for a
+// memo's).
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "TTerminalCell.h"
+
+// One row of a laid-out line: the line's index and the bytes [Begin, End) the row shows.
+struct TTerminalRow {
+    size_t Line = 0;
+    size_t Begin = 0;
+    size_t End = 0;
+
+    bool operator==(const TTerminalRow&) const = default;
+};
+
+class TLineStore {
+public:
+    TLineStore() = default;
+    TLineStore(const TLineStore&) = delete;
+    TLineStore& operator=(const TLineStore&) = delete;
+
+    size_t Count() const { return index_.size(); }
+    // The bytes of line Index (< Count()), exactly as added; valid until the store next changes.
+    std::string_view Line(size_t Index) const;
+    // Adds a new last line holding Bytes.
+    void Add(std::string_view Bytes);
+    // Appends Bytes to the last line (Count() > 0).
+    void AppendToLast(std::string_view Bytes);
+    // Takes the last character (a whole UTF-8 character, or one byte) off the last line, if any.
+    void EraseLastCharacter();
+
+    // The cells line Index takes on one endless row.
+    size_t Cells(size_t Index) const;
+    // The rows line Index takes at Columns cells a row: at least 1, also for an empty line. A wide
+    // character that would straddle a row's end begins the next row.
+    size_t Rows(size_t Index, int Columns) const;
+    // The rows of every line at Columns cells a row. Asked again with the same Columns it counts only
+    // the lines added since; another width counts them all once.
+    size_t TotalRows(int Columns) const;
+    // Where each row of line Index begins, as byte offsets into the line; the first is 0.
+    std::vector<size_t> RowStarts(size_t Index, int Columns) const;
+    // The last Count rows of the store at Columns cells a row (fewer when the store has fewer),
+    // top to bottom: what a view that follows the last line shows.
+    std::vector<TTerminalRow> LastRows(size_t Count, int Columns) const;
+    // The cells of a row, left to right.
+    void RowCells(const TTerminalRow& Row, std::vector<TTerminalCell>& Cells) const;
+
+    // The bytes of all lines together, and what the store uses for them: the chunks' bytes in use
+    // and the index (a chunk's unused tail is left untouched and takes no memory).
+    size_t KeptBytes() const { return keptBytes_; }
+    size_t HeldBytes() const;
+
+private:
+    struct Entry {
+        uint32_t chunk;
+        uint32_t offset;
+        uint32_t length;
+        uint32_t cells; // the top bit marks a line with wide characters
+    };
+    struct Chunk {
+        std::unique_ptr<char[]> data;
+        size_t size;
+        size_t used;
+    };
+    static constexpr uint32_t kWideMark = 0x80000000u;
+
+    // Room for Length bytes at the end of the last chunk, or of a new one.
+    char* Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset);
+    void SetLast(std::string_view First, std::string_view Second);
+    static uint32_t CellsEntry(std::string_view Bytes);
+
+    std::vector<Chunk> chunks_;
+    std::deque<Entry> index_;
+    size_t keptBytes_ = 0;
+    // TotalRows' count of the rows of every line but the last, which can still change.
+    mutable int countedColumns_ = 0;
+    mutable size_t countedLines_ = 0;
+    mutable size_t countedRows_ = 0;
+};

@@ -1,0 +1,249 @@
+#include "TTerminalView.h"
+
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Room between the frame and the first cell, as an edit control leaves it.
+constexpr int kMargin = 2;
+// Repaints after changes come at most this often: faster than the eye, slow enough that painting
+// is a small share of the main thread's time while the module floods.
+constexpr qint64 kRepaintMs = 10;
+
+uint16_t VirtualKey(const QKeyEvent& Event)
+{
+    const int key = Event.key();
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return uint16_t(key);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return uint16_t(112 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return uint16_t(Event.nativeVirtualKey() & 0xFFFF);
+    }
+}
+
+TShiftState ShiftState(const QKeyEvent& Event)
+{
+    TShiftState shift = 0;
+    const Qt::KeyboardModifiers modifiers = Event.modifiers();
+    if (modifiers & Qt::ShiftModifier) shift |= ssShift;
+    if (modifiers & Qt::AltModifier) shift |= ssAlt;
+    if (modifiers & Qt::ControlModifier) shift |= ssCtrl;
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    if (buttons & Qt::LeftButton) shift |= ssLeft;
+    if (buttons & Qt::RightButton) shift |= ssRight;
+    if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+    return shift;
+}
+
+// The letter a control character is known by (caret notation: ^M for CR, ^? for DEL); the C1
+// controls take the letter of their C0 twin.
+char32_t MarkLetter(char32_t Code) { return Code == 0x7F ? U'?' : U'@' + (Code & 0x1F); }
+
+} // namespace
+
+TTerminalView::TTerminalView(QWidget* Parent) : QFrame(Parent)
+{
+    setFrameShape(QFrame::StyledPanel);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    MeasureFont();
+    repaint_.setSingleShot(true);
+    connect(&repaint_, &QTimer::timeout, this, [this] { update(); });
+}
+
+void TTerminalView::StoreChanged()
+{
+    if (repaint_.isActive()) return;
+    const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : kRepaintMs;
+    if (since >= kRepaintMs)
+        update();
+    else
+        repaint_.start(int(kRepaintMs - since));
+}
+
+void TTerminalView::SetStore(const TLineStore* Store)
+{
+    store_ = Store;
+    update();
+}
+
+void TTerminalView::MeasureFont()
+{
+    const QFontMetricsF metrics(font());
+    // Whole pixels, so every cell of a kind is painted alike wherever it stands.
+    cellWidth_ = std::max<qreal>(1, std::round(metrics.horizontalAdvance(QLatin1Char('M'))));
+    rowHeight_ = std::max(1, int(std::ceil(metrics.height())));
+    ascent_ = metrics.ascent();
+    rawFont_ = QRawFont::fromFont(font());
+    glyphs_.clear();
+}
+
+void TTerminalView::changeEvent(QEvent* Event)
+{
+    if (Event->type() == QEvent::FontChange) MeasureFont();
+    QFrame::changeEvent(Event);
+}
+
+QRect TTerminalView::TextArea() const { return contentsRect().adjusted(kMargin, 0, -kMargin, 0); }
+
+int TTerminalView::Columns() const { return std::max(1, int(TextArea().width() / cellWidth_)); }
+
+int TTerminalView::VisibleRows() const { return std::max(1, TextArea().height() / rowHeight_); }
+
+std::vector<TTerminalRow> TTerminalView::ShownRows() const
+{
+    // One more row than fit, so a partly shown row fills the top when the rows overflow.
+    return store_ ? store_->LastRows(size_t(VisibleRows()) + 1, Columns()) : std::vector<TTerminalRow>();
+}
+
+int TTerminalView::FirstRowTop(int Shown) const
+{
+    const QRect area = TextArea();
+    return Shown * rowHeight_ > area.height() ? area.bottom() + 1 - Shown * rowHeight_ : area.top();
+}
+
+QRectF TTerminalView::CellRect(int Column, int Row) const
+{
+    const int top = FirstRowTop(int(ShownRows().size()));
+    return {TextArea().left() + Column * cellWidth_, qreal(top + Row * rowHeight_), cellWidth_, qreal(rowHeight_)};
+}
+
+quint32 TTerminalView::GlyphFor(char32_t Code)
+{
+    const auto found = glyphs_.constFind(Code);
+    if (found != glyphs_.constEnd()) return *found;
+    quint32 glyph = 0;
+    if (rawFont_.isValid() && rawFont_.supportsCharacter(uint(Code))) {
+        const QString text = QString::fromUcs4(&Code, 1);
+        int count = 1;
+        if (!rawFont_.glyphIndexesForChars(text.constData(), int(text.size()), &glyph, &count) || count != 1) glyph = 0;
+    }
+    glyphs_.insert(Code, glyph);
+    return glyph;
+}
+
+// What one paint draws: the cells' backgrounds and outlines at once, the glyphs collected into two
+// runs (text in ink, mark letters in the background colour over their blocks) drawn at the end.
+struct TTerminalView::Frame {
+    QPainter& painter;
+    QColor background;
+    QColor ink;
+    QVector<quint32> glyphs, markGlyphs;
+    QVector<QPointF> positions, markPositions;
+};
+
+void TTerminalView::PaintCell(Frame& F, const TTerminalCell& Cell, const QRectF& Box, qreal Baseline)
+{
+    switch (Cell.Kind) {
+    case TCellKind::Text:
+        if (Cell.Code == U' ') return;
+        if (const quint32 glyph = GlyphFor(Cell.Code)) {
+            F.glyphs.push_back(glyph);
+            F.positions.push_back({Box.left(), Baseline});
+            return;
+        }
+        // Not in the terminal font: the font system's fallback, kept to its cells.
+        F.painter.save();
+        F.painter.setClipRect(Box, Qt::IntersectClip);
+        F.painter.setPen(F.ink);
+        F.painter.drawText(Box, Qt::AlignCenter, QString::fromUcs4(&Cell.Code, 1));
+        F.painter.restore();
+        return;
+    case TCellKind::Control:
+        F.painter.fillRect(Box.adjusted(0, 1, 0, -1), F.ink);
+        if (const quint32 glyph = GlyphFor(MarkLetter(Cell.Code))) {
+            F.markGlyphs.push_back(glyph);
+            F.markPositions.push_back({Box.left(), Baseline});
+        }
+        return;
+    case TCellKind::Invalid:
+        F.painter.setPen(F.ink);
+        F.painter.setBrush(Qt::NoBrush);
+        F.painter.drawRect(Box.adjusted(1.5, 2.5, -1.5, -2.5));
+        return;
+    }
+}
+
+qreal TTerminalView::PaintRow(Frame& F, const TTerminalRow& Row, qreal Top)
+{
+    store_->RowCells(Row, cells_);
+    qreal x = TextArea().left();
+    for (const TTerminalCell& cell : cells_) {
+        const QRectF box(x, Top, cellWidth_ * cell.Width, rowHeight_);
+        PaintCell(F, cell, box, Top + ascent_);
+        x = box.right();
+    }
+    return x;
+}
+
+void TTerminalView::DrawGlyphs(QPainter& Painter, const QVector<quint32>& Glyphs, const QVector<QPointF>& Positions,
+                               const QColor& Color) const
+{
+    if (Glyphs.isEmpty()) return;
+    QGlyphRun run;
+    run.setRawFont(rawFont_);
+    run.setGlyphIndexes(Glyphs);
+    run.setPositions(Positions);
+    Painter.setPen(Color);
+    Painter.drawGlyphRun(QPointF(0, 0), run);
+}
+
+void TTerminalView::paintEvent(QPaintEvent*)
+{
+    sincePaint_.start();
+    QPainter painter(this);
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    Frame frame{painter, palette().color(group, QPalette::Base), palette().color(group, QPalette::Text), {}, {}, {},
+                {}};
+    painter.fillRect(rect(), frame.background);
+    if (store_ != nullptr) {
+        painter.setClipRect(TextArea());
+        const std::vector<TTerminalRow> rows = ShownRows();
+        const int top = FirstRowTop(int(rows.size()));
+        qreal caretX = TextArea().left();
+        for (size_t r = 0; r < rows.size(); ++r) caretX = PaintRow(frame, rows[r], top + int(r) * rowHeight_);
+        DrawGlyphs(painter, frame.glyphs, frame.positions, frame.ink);
+        DrawGlyphs(painter, frame.markGlyphs, frame.markPositions, frame.background);
+        if (hasFocus() && isEnabled() && !rows.empty())
+            painter.fillRect(QRectF(caretX, top + int(rows.size() - 1) * rowHeight_, 1, rowHeight_), frame.ink);
+        painter.setClipping(false);
+    }
+    drawFrame(&painter);
+}
+
+void TTerminalView::keyPressEvent(QKeyEvent* Event)
+{
+    if (!KeyPressed) {
+        QFrame::keyPressEvent(Event);
+        return;
+    }
+    KeyPressed(VirtualKey(*Event), ShiftState(*Event), Event->text().toLocal8Bit().toStdString());
+    Event->accept();
+}

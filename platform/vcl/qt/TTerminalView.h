@@ -1,0 +1,71 @@
+#pragma once
+// The Qt painter of a terminal area: paints the rows of a line store that fit, following the last
+// line, one monospaced cell per character, control bytes and invalid bytes as marks drawn here (no
+// font has a glyph for every control byte). It has no scroll bars. All methods: main thread.
+
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QHash>
+#include <QRawFont>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TLineStore.h"
+#include "VclTypes.h"
+
+class QPainter;
+
+class TTerminalView : public QFrame {
+public:
+    explicit TTerminalView(QWidget* Parent);
+
+    // The store to paint; none paints the background alone. The store must outlive the setting.
+    void SetStore(const TLineStore* Store);
+    // The store has changed: repaints once the event loop comes round, however many changes came,
+    // and at most once a repaint interval, so that a flood of small lines costs few repaints.
+    void StoreChanged();
+
+    // Gets each key pressed while the view has the focus: virtual key code, shift state, and the
+    // text the key types (UTF-8, empty for none).
+    std::function<void(uint16_t, TShiftState, const std::string&)> KeyPressed;
+
+    // The grid for the present size and font.
+    int Columns() const;
+    int VisibleRows() const;
+    // The rows painted now, top to bottom: those that fit, following the last line, and one more
+    // partly shown at the top when they overflow.
+    std::vector<TTerminalRow> ShownRows() const;
+    // Where cell Column of painted row Row (an index into ShownRows) lies, in widget pixels.
+    QRectF CellRect(int Column, int Row) const;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+
+private:
+    void MeasureFont();
+    QRect TextArea() const;
+    int FirstRowTop(int Shown) const;
+    // The glyph of Code in the terminal font, 0 when the font has none.
+    quint32 GlyphFor(char32_t Code);
+    struct Frame;
+    void PaintCell(Frame& F, const TTerminalCell& Cell, const QRectF& Box, qreal Baseline);
+    // Returns where the row's last cell ends.
+    qreal PaintRow(Frame& F, const TTerminalRow& Row, qreal Top);
+    void DrawGlyphs(QPainter& Painter, const QVector<quint32>& Glyphs, const QVector<QPointF>& Positions,
+                    const QColor& Color) const;
+
+    const TLineStore* store_ = nullptr;
+    QRawFont rawFont_;
+    QHash<char32_t, quint32> glyphs_;
+    qreal cellWidth_ = 8;
+    int rowHeight_ = 16;
+    qreal ascent_ = 12;
+    std::vector<TTerminalCell> cells_;
+    QElapsedTimer sincePaint_;
+    QTimer repaint_;
+};

@@ -1,0 +1,227 @@
+// The terminal area's line store: lines read back byte for byte, cells and rows for a width,
+// control and invalid bytes as marks, and the last rows a view that follows the last line shows.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TLineStore.h"
+
+namespace {
+
+using K = TCellKind;
+
+const std::string kCyrillicPe = "\xd0\x9f";    // П, two bytes, one cell
+const std::string kEuro = "\xe2\x82\xac";      // €, three bytes, one cell
+const std::string kHan = "\xe4\xb8\xad";       // 中, three bytes, two cells
+const std::string kEmoji = "\xf0\x9f\x98\x80"; // 😀, four bytes, two cells
+
+std::vector<std::string> RowTexts(const TLineStore& Store, size_t Line, int Columns)
+{
+    const std::vector<size_t> starts = Store.RowStarts(Line, Columns);
+    const std::string_view line = Store.Line(Line);
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < starts.size(); ++i)
+        rows.emplace_back(line.substr(starts[i], (i + 1 < starts.size() ? starts[i + 1] : line.size()) - starts[i]));
+    return rows;
+}
+
+TEST(LineStore, LinesReadBackByteForByte)
+{
+    const std::vector<std::string> kLines = {
+        "",
+        "plain",
+        std::string("nul\0inside", 10),
+        "a\rb\x01\x7f",
+        "\xff\xfe invalid \xc0\xaf overlong \xed\xa0\x80 surrogate \xe2\x82 cut",
+        kCyrillicPe + kEuro + kHan + kEmoji,
+        std::string(32768, 'x'),
+        std::string(3u << 20, 'y'), // larger than a chunk of the store
+        "after",
+    };
+    TLineStore store;
+    for (const std::string& line : kLines) store.Add(line);
+    ASSERT_EQ(store.Count(), kLines.size());
+    size_t bytes = 0;
+    for (size_t i = 0; i < kLines.size(); ++i) {
+        EXPECT_EQ(store.Line(i), kLines[i]) << "line " << i;
+        bytes += kLines[i].size();
+    }
+    EXPECT_EQ(store.KeptBytes(), bytes);
+}
+
+TEST(LineStore, EditingTheLastLineKeepsEveryOtherLine)
+{
+    TLineStore store;
+    store.Add("first");
+    store.Add("ab");
+    store.AppendToLast("c" + kCyrillicPe);
+    EXPECT_EQ(store.Line(1), "abc" + kCyrillicPe);
+    store.EraseLastCharacter(); // the whole two-byte character
+    EXPECT_EQ(store.Line(1), "abc");
+    store.AppendToLast("\xd0"); // an invalid byte goes as one
+    store.EraseLastCharacter();
+    EXPECT_EQ(store.Line(1), "abc");
+    // Growing past the end of the store's chunk moves the line, not its bytes.
+    store.AppendToLast(std::string(2u << 20, 'z'));
+    EXPECT_EQ(store.Line(1), "abc" + std::string(2u << 20, 'z'));
+    EXPECT_EQ(store.Line(0), "first");
+    EXPECT_EQ(store.Cells(1), 3 + (2u << 20));
+    for (int i = 0; i < 10; ++i) store.EraseLastCharacter();
+    EXPECT_EQ(store.Line(1).size(), 3 + (2u << 20) - 10);
+    store.Add({});
+    store.EraseLastCharacter(); // nothing to take
+    EXPECT_EQ(store.Line(2), "");
+    EXPECT_EQ(store.KeptBytes(), 5 + 3 + (2u << 20) - 10);
+}
+
+struct CellCase {
+    const char* name;
+    std::string bytes;
+    std::vector<TTerminalCell> cells;
+};
+
+TEST(LineStore, BytesBecomeCellsWithMarksForControlAndInvalidBytes)
+{
+    const CellCase kCases[] = {
+        {"ascii", "a ~", {{U'a', K::Text, 1}, {U' ', K::Text, 1}, {U'~', K::Text, 1}}},
+        {"carriage return and other controls",
+         std::string("a\r\0\x01\x1f\x7f", 6),
+         {{U'a', K::Text, 1},
+          {0x0D, K::Control, 1},
+          {0x00, K::Control, 1},
+          {0x01, K::Control, 1},
+          {0x1F, K::Control, 1},
+          {0x7F, K::Control, 1}}},
+        {"C1 control in UTF-8", "\xc2\x85", {{0x85, K::Control, 1}}},
+        {"two-, three- and four-byte characters",
+         kCyrillicPe + kEuro + kHan + kEmoji,
+         {{0x41F, K::Text, 1}, {0x20AC, K::Text, 1}, {0x4E2D, K::Text, 2}, {0x1F600, K::Text, 2}}},
+        {"stray continuation and bytes that begin nothing",
+         "\x80\xff\xfe",
+         {{0x80, K::Invalid, 1}, {0xFF, K::Invalid, 1}, {0xFE, K::Invalid, 1}}},
+        {"overlong slash", "\xc0\xaf", {{0xC0, K::Invalid, 1}, {0xAF, K::Invalid, 1}}},
+        {"surrogate", "\xed\xa0\x80", {{0xED, K::Invalid, 1}, {0xA0, K::Invalid, 1}, {0x80, K::Invalid, 1}}},
+        {"beyond U+10FFFF",
+         "\xf4\x90\x80\x80",
+         {{0xF4, K::Invalid, 1}, {0x90, K::Invalid, 1}, {0x80, K::Invalid, 1}, {0x80, K::Invalid, 1}}},
+        {"cut short, then a letter", "\xe2\x82z", {{0xE2, K::Invalid, 1}, {0x82, K::Invalid, 1}, {U'z', K::Text, 1}}},
+        {"cut short at the line's end",
+         "\xf0\x9f\x98",
+         {{0xF0, K::Invalid, 1}, {0x9F, K::Invalid, 1}, {0x98, K::Invalid, 1}}},
+    };
+    for (const CellCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TLineStore store;
+        store.Add(c.bytes);
+        std::vector<TTerminalCell> cells;
+        store.RowCells({0, 0, c.bytes.size()}, cells);
+        EXPECT_EQ(cells, c.cells);
+        size_t width = 0;
+        for (const TTerminalCell& cell : c.cells) width += cell.Width;
+        EXPECT_EQ(store.Cells(0), width);
+        EXPECT_EQ(CountCells(c.bytes), width);
+        EXPECT_EQ(store.Line(0), c.bytes); // marks are for showing only
+    }
+}
+
+struct WrapCase {
+    const char* name;
+    std::string line;
+    int columns;
+    std::vector<std::string> rows;
+};
+
+TEST(LineStore, LongLinesWrapByColumns)
+{
+    const WrapCase kCases[] = {
+        {"empty line is one row", "", 5, {""}},
+        {"exactly one row", "abcde", 5, {"abcde"}},
+        {"one cell over", "abcdef", 5, {"abcde", "f"}},
+        {"marks take a cell each", "ab\r\ncd\x01", 3, {"ab\r", "\ncd", "\x01"}},
+        {"two-byte characters by cells, not bytes",
+         "ab" + kCyrillicPe + kCyrillicPe + "cd",
+         3,
+         {"ab" + kCyrillicPe, kCyrillicPe + "cd"}},
+        {"a wide character never straddles a row's end", "ab" + kHan + "c", 3, {"ab", kHan + "c"}},
+        {"a wide character fills a row of two", kHan + kHan, 2, {kHan, kHan}},
+        {"a wide character in a row of one still goes", kHan + "a", 1, {kHan, "a"}},
+        {"invalid bytes wrap as single cells",
+         "a\xff\xfe"
+         "b",
+         2,
+         {"a\xff", "\xfe"
+                   "b"}},
+    };
+    for (const WrapCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TLineStore store;
+        store.Add(c.line);
+        EXPECT_EQ(RowTexts(store, 0, c.columns), c.rows);
+        EXPECT_EQ(store.Rows(0, c.columns), c.rows.size());
+    }
+}
+
+TEST(LineStore, ALineOf32768BytesWrapsIntoFullRows)
+{
+    TLineStore store;
+    std::string line;
+    for (int i = 0; i < 32768; ++i) line += char('a' + i % 26);
+    line[100] = '\r';
+    store.Add(line);
+    store.Add(std::string(16384, '\0') + std::string(16384 / 2, ' ').replace(0, 2, kCyrillicPe)); // 24575 cells
+    EXPECT_EQ(store.Line(0), line);
+    EXPECT_EQ(store.Rows(0, 79), 415u); // 32768 = 414 * 79 + 62
+    const std::vector<std::string> rows = RowTexts(store, 0, 79);
+    ASSERT_EQ(rows.size(), 415u);
+    EXPECT_EQ(rows[1], line.substr(79, 79));
+    EXPECT_EQ(rows.back(), line.substr(414 * 79));
+    EXPECT_EQ(store.Cells(1), 16384u + 8191u);
+    EXPECT_EQ(store.Rows(1, 80), 308u); // 24575 = 307 * 80 + 15
+    EXPECT_EQ(store.TotalRows(79), 415u + 312u);
+}
+
+TEST(LineStore, TotalRowsFollowAddsEditsAndWidthChanges)
+{
+    TLineStore store;
+    EXPECT_EQ(store.TotalRows(4), 0u);
+    store.Add("abcdefghi"); // 3 rows of 4, 2 rows of 5
+    store.Add("");
+    EXPECT_EQ(store.TotalRows(4), 4u);
+    store.AppendToLast("abcde");
+    EXPECT_EQ(store.TotalRows(4), 5u);
+    store.Add(kHan + kHan + kHan); // 6 cells: 2 rows of 4, 2 rows of 5 (a wide one moves down)
+    EXPECT_EQ(store.TotalRows(4), 7u);
+    EXPECT_EQ(store.TotalRows(5), 2u + 1u + 2u);
+    store.EraseLastCharacter();
+    EXPECT_EQ(store.TotalRows(5), 2u + 1u + 1u);
+}
+
+TEST(LineStore, LastRowsAreTheViewFollowingTheLastLine)
+{
+    TLineStore store;
+    store.Add("0123456789"); // rows of 4: 0123 4567 89
+    store.Add("ab");
+    store.Add("");
+    EXPECT_EQ(store.LastRows(2, 4), (std::vector<TTerminalRow>{{1, 0, 2}, {2, 0, 0}}));
+    EXPECT_EQ(store.LastRows(4, 4), (std::vector<TTerminalRow>{{0, 4, 8}, {0, 8, 10}, {1, 0, 2}, {2, 0, 0}}));
+    EXPECT_EQ(store.LastRows(10, 4).size(), 5u);
+    EXPECT_EQ(store.LastRows(10, 4).front(), (TTerminalRow{0, 0, 4}));
+    EXPECT_TRUE(store.LastRows(0, 4).empty());
+
+    std::vector<TTerminalCell> cells;
+    store.RowCells({0, 8, 10}, cells);
+    EXPECT_EQ(cells, (std::vector<TTerminalCell>{{U'8', K::Text, 1}, {U'9', K::Text, 1}}));
+}
+
+TEST(LineStore, HoldsLittleMoreThanItsBytes)
+{
+    TLineStore store;
+    const std::string line(80, 'x');
+    for (int i = 0; i < 100000; ++i) store.Add(line);
+    EXPECT_EQ(store.KeptBytes(), 8000000u);
+    EXPECT_LE(store.HeldBytes(), store.KeptBytes() * 5 / 4);
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+// The terminal area as the window shows it: a memo with the form description's look (black,
+// white monospaced text) painted into an image offscreen and checked pixel by pixel; the marks for
+// control and invalid bytes; the view following the last line; no scroll bars; typing at the end.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFontInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TMemo.h"
+#include "qt/TTerminalView.h"
+
+namespace {
+
+// The memo alone in a plain parent, set up as the form description sets Memo1.
+class TerminalArea : public ::testing::Test {
+protected:
+    TerminalArea()
+    {
+        memo.SetBounds(4, 180, 641, 137);
+        memo.SetFont(TFont{"Courier New", -13, false, clWhite});
+        memo.SetColor(clBlack);
+        memo.SetEnabled(false);
+    }
+
+    TTerminalView& View() { return *static_cast<TTerminalView*>(memo.Handle()); }
+
+    QImage Render()
+    {
+        QImage image(memo.Handle()->size(), QImage::Format_RGB32);
+        image.fill(Qt::red);
+        memo.Handle()->render(&image);
+        return image;
+    }
+
+    // The share of a cell's pixels that are lit (any channel above half), and its brightest channel.
+    struct Ink {
+        double lit = 0;
+        int brightest = 0;
+        bool grey = true;
+    };
+    static Ink InkOf(const QImage& Image, const QRectF& Cell)
+    {
+        Ink ink;
+        const QRect cell = Cell.toAlignedRect().intersected(Image.rect());
+        int lit = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c = Image.pixelColor(x, y);
+                ink.brightest = std::max({ink.brightest, c.red(), c.green(), c.blue()});
+                ink.grey = ink.grey && c.red() == c.green() && c.green() == c.blue();
+                if (std::max({c.red(), c.green(), c.blue()}) > 127) ++lit;
+            }
+        ink.lit = double(lit) / double(cell.width() * cell.height());
+        return ink;
+    }
+    static QImage CellImage(const QImage& Image, const QRectF& Cell) { return Image.copy(Cell.toAlignedRect()); }
+
+    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+    TControl parent{nullptr, nullptr, host.get()};
+    TMemo memo{nullptr, &parent};
+};
+
+TEST_F(TerminalArea, BlackBackgroundWhiteMonospacedTextWithCyrillic)
+{
+    EXPECT_TRUE(QFontInfo(memo.Handle()->font()).fixedPitch());
+    EXPECT_EQ(QFontInfo(memo.Handle()->font()).family(), "DejaVu Sans Mono");
+    memo.Lines().Add("H\xd0\x9f\xd0\x96"
+                     "W");
+    const QImage image = Render();
+
+    // Everything inside the frame that holds no character is black, down to the last pixel.
+    const QRect inside = memo.Handle()->contentsRect();
+    const QRectF firstRow = View().CellRect(0, 0);
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (y >= firstRow.top() && y < firstRow.bottom() && x < View().CellRect(4, 0).left()) continue;
+            ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
+        }
+    // Each character, the two-byte Cyrillic ones included, takes one cell and is drawn white.
+    for (int column = 0; column < 4; ++column) {
+        SCOPED_TRACE(column);
+        const Ink ink = InkOf(image, View().CellRect(column, 0));
+        EXPECT_GT(ink.brightest, 200);
+        EXPECT_TRUE(ink.grey);
+        EXPECT_GT(ink.lit, 0.05);
+        EXPECT_LT(ink.lit, 0.5);
+    }
+    // Pe and Zhe are told apart: real glyphs, not one box for every missing character.
+    EXPECT_NE(CellImage(image, View().CellRect(1, 0)), CellImage(image, View().CellRect(2, 0)));
+}
+
+TEST_F(TerminalArea, ControlAndInvalidBytesShowAsMarks)
+{
+    // a CR b 0x01 c 0xFF d CR
+    memo.Lines().Add("a\rb\x01"
+                     "c\xff"
+                     "d\r");
+    const QImage image = Render();
+    const auto cell = [&](int Column) { return View().CellRect(Column, 0); };
+    for (const int column : {1, 3, 7}) {
+        SCOPED_TRACE(column);
+        const Ink ink = InkOf(image, cell(column));
+        EXPECT_GT(ink.lit, 0.5) << "a control byte is a lit block with its letter cut out";
+        EXPECT_LT(ink.lit, 0.95);
+    }
+    EXPECT_EQ(CellImage(image, cell(1)), CellImage(image, cell(7))) << "every CR looks the same";
+    EXPECT_NE(CellImage(image, cell(1)), CellImage(image, cell(3))) << "CR and 0x01 are told apart";
+
+    // The invalid byte: an outline, lit at its edge and dark inside.
+    const QRectF invalid = cell(5);
+    const Ink outline = InkOf(image, invalid);
+    EXPECT_GT(outline.lit, 0.1);
+    EXPECT_LT(outline.lit, 0.6);
+    const QPointF centre = invalid.center();
+    EXPECT_EQ(image.pixelColor(centre.toPoint()), QColor(Qt::black));
+    // The letters around the marks keep their cells.
+    for (const int column : {0, 2, 4, 6}) EXPECT_LT(InkOf(image, cell(column)).lit, 0.5) << column;
+    EXPECT_EQ(InkOf(image, cell(8)).brightest, 0) << "nothing after the last byte";
+    EXPECT_EQ(memo.Lines()[0], "a\rb\x01"
+                               "c\xff"
+                               "d\r");
+}
+
+TEST_F(TerminalArea, FollowsTheLastLineWithoutScrollBars)
+{
+    for (int i = 0; i < 1000; ++i) memo.Lines().Add("line " + std::to_string(i % 100));
+    const QImage image = Render();
+    const int shown = int(View().ShownRows().size());
+    ASSERT_EQ(shown, View().VisibleRows() + 1);
+    // The bottom row is the final empty line; above it "line 99", "line 98", ...
+    EXPECT_EQ(InkOf(image, View().CellRect(0, shown - 1)).brightest, 0);
+    EXPECT_GT(InkOf(image, View().CellRect(0, shown - 2)).brightest, 200);
+    // "line 99" over the empty line, "line 98" above it: the 9 in units and in tens look alike.
+    const auto cellAt = [&](int Column, int Row) { return CellImage(image, View().CellRect(Column, Row)); };
+    EXPECT_EQ(cellAt(6, shown - 2), cellAt(5, shown - 3));
+    EXPECT_NE(cellAt(6, shown - 2), cellAt(6, shown - 3));
+    EXPECT_TRUE(memo.Handle()->findChildren<QScrollBar*>().isEmpty());
+    // The last row sits on the bottom edge of the text area, whole.
+    EXPECT_LE(View().CellRect(0, shown - 1).bottom(), memo.Handle()->contentsRect().bottom() + 1);
+}
+
+TEST_F(TerminalArea, LongLinesWrapAtTheRightEdge)
+{
+    const int columns = View().Columns();
+    EXPECT_EQ(View().CellRect(1, 0).left() - View().CellRect(0, 0).left(), 8) << "whole-pixel cells";
+    EXPECT_GE(columns, 78);
+    memo.Lines().Add(std::string(size_t(columns) + 1, 'x'));
+    const QImage image = Render();
+    // The long line in two rows, then the empty line that typing would go on.
+    ASSERT_EQ(View().ShownRows().size(), 3u);
+    EXPECT_GT(InkOf(image, View().CellRect(columns - 1, 0)).brightest, 200);
+    EXPECT_GT(InkOf(image, View().CellRect(0, 1)).brightest, 200);
+    EXPECT_EQ(InkOf(image, View().CellRect(1, 1)).brightest, 0);
+}
+
+void Press(QWidget* Widget, Qt::Key Key, const QString& Text = {}, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, Key, Modifiers, Text);
+    QCoreApplication::sendEvent(Widget, &press);
+}
+
+TEST_F(TerminalArea, TypingGoesOnAtTheEnd)
+{
+    std::vector<uint16_t> keys;
+    memo.OnKeyDown = [&](TComponent*, uint16_t& Key, TShiftState) {
+        keys.push_back(Key);
+        if (Key == 'Q') Key = 0; // a handler may keep the memo from handling a key
+    };
+    memo.SetEnabled(true);
+    memo.Lines().Add("prompt>");
+    Press(memo.Handle(), Qt::Key_A, "a");
+    Press(memo.Handle(), Qt::Key_Q, "q");
+    Press(memo.Handle(), Qt::Key_Left);
+    Press(memo.Handle(), Qt::Key_unknown, "\xd0\x96"); // a Cyrillic letter from the keyboard layout
+    Press(memo.Handle(), Qt::Key_Backspace, "\b");     // takes the whole two-byte letter off
+    Press(memo.Handle(), Qt::Key_B, "b");
+    Press(memo.Handle(), Qt::Key_Return, "\r");
+    Press(memo.Handle(), Qt::Key_C, "c");
+    EXPECT_EQ(keys, (std::vector<uint16_t>{'A', 'Q', 37, 0, 8, 'B', 13, 'C'}));
+    // After an Add the caret stands on the empty line behind it.
+    EXPECT_EQ(memo.Lines().Count(), 3);
+    EXPECT_EQ(memo.Lines()[0], "prompt>");
+    EXPECT_EQ(memo.Lines()[1], "ab");
+    EXPECT_EQ(memo.Lines()[2], "c");
+}
+
+} // namespace
