@@ -22,7 +22,9 @@ bool TIdStack::ParseDottedQuad(const std::string& Text, uint32_t& Address)
         value = (value << 8) | octet;
     }
     if (i != Text.size()) return false;
-    Address = htonl(value);
+    // network byte order: the first part in the first byte
+    const unsigned char bytes[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    std::memcpy(&Address, bytes, sizeof Address);
     return true;
 }
 

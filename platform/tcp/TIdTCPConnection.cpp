@@ -4,8 +4,6 @@
 #include "MutexLock.h"
 #include "TIdStack.h"
 
-#include <cerrno>
-
 void TIdTCPConnection::CloseSocketHandle()
 {
     Socket.CloseSocket();
@@ -74,7 +72,7 @@ public:
         MutexLock lock(connection_.writerMutex_);
         while (connection_.writing_) {
             if (!connection_.writerDone_.WaitUntil(connection_.writerMutex_, Deadline) && connection_.writing_)
-                TIdStack::RaiseSocketError(ETIMEDOUT);
+                throw EIdSocketError(IdWsa::WSAETIMEDOUT, TIdStack::WsaErrorText(IdWsa::WSAETIMEDOUT));
         }
         connection_.writing_ = true;
     }

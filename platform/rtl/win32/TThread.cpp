@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "HandOffWindow.h"
+#include "MainThread.h"
+#include "MutexLock.h"
 
 struct TThread::HandOff {
     enum class State { Pending, Running, Done, Cancelled };
@@ -34,27 +37,43 @@ void NameCurrentThread(const char* Name)
 
 bool TThread::IsMainThread() { return HandOffWindow::IsMainThread(); }
 
-void TThread::CancelPendingHandOffs() { HandOffWindow::Shut(); }
+void TThread::CancelPendingHandOffs()
+{
+    AssertMainThread();
+    HandOffWindow::Shut();
+}
+
+void TThread::Launch(std::function<void()> Body) { std::thread(std::move(Body)).detach(); }
 
 void TThread::Start()
 {
-    std::thread([self = shared_from_this()]() mutable {
-        NameCurrentThread(self->ThreadName());
-        self->Execute();
-        {
-            std::lock_guard lock(self->mutex_);
-            self->finished_ = true;
-        }
-        self->changed_.notify_all();
-        // self-release: the last reference may be this one
-        self.reset();
-    }).detach();
+    AssertMainThread();
+    try {
+        Launch([self = shared_from_this()]() mutable {
+            NameCurrentThread(self->ThreadName());
+            self->Execute();
+            self->Finish();
+            // self-release: the last reference may be this one
+            self.reset();
+        });
+    } catch (const std::system_error& e) {
+        throw EThread("Thread creation error: " + e.code().message());
+    }
+}
+
+void TThread::Finish()
+{
+    {
+        MutexLock lock(mutex_);
+        finished_ = true;
+    }
+    changed_.NotifyAll();
 }
 
 void TThread::RunHandOff(const std::shared_ptr<HandOff>& Request)
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (Request->state != HandOff::State::Pending) return;
         Request->state = HandOff::State::Running;
     }
@@ -65,11 +84,20 @@ void TThread::RunHandOff(const std::shared_ptr<HandOff>& Request)
         error = std::current_exception();
     }
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         Request->error = error;
         Request->state = HandOff::State::Done;
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
+}
+
+void TThread::CancelHandOff(const std::shared_ptr<HandOff>& Request)
+{
+    {
+        MutexLock lock(mutex_);
+        if (Request->state == HandOff::State::Pending) Request->state = HandOff::State::Cancelled;
+    }
+    changed_.NotifyAll();
 }
 
 void TThread::Synchronize(const std::function<void()>& Method)
@@ -81,35 +109,28 @@ void TThread::Synchronize(const std::function<void()>& Method)
     auto request = std::make_shared<HandOff>();
     request->Method = Method;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (refused_) throw EThread("Hand-off refused");
         pending_ = request;
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
     std::weak_ptr<TThread> weakSelf = weak_from_this();
     const bool posted = HandOffWindow::Post([weakSelf, request](bool Deliver) {
         auto self = weakSelf.lock();
         if (!self) return;
-        if (Deliver) {
+        if (Deliver)
             self->RunHandOff(request);
-            return;
-        }
-        {
-            std::lock_guard lock(self->mutex_);
-            if (request->state == HandOff::State::Pending) request->state = HandOff::State::Cancelled;
-        }
-        self->changed_.notify_all();
+        else
+            self->CancelHandOff(request);
     });
     if (!posted) {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         pending_.reset();
         throw EThread("The main thread's message loop has ended");
     }
 
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] {
-        return request->state == HandOff::State::Done || request->state == HandOff::State::Cancelled;
-    });
+    MutexLock lock(mutex_);
+    while (request->state != HandOff::State::Done && request->state != HandOff::State::Cancelled) changed_.Wait(mutex_);
     pending_.reset();
     if (request->state == HandOff::State::Cancelled) throw EThread("Hand-off refused");
     if (request->error) std::rethrow_exception(request->error);
@@ -117,25 +138,25 @@ void TThread::Synchronize(const std::function<void()>& Method)
 
 void TThread::WaitFor()
 {
-    std::unique_lock lock(mutex_);
+    AssertMainThread();
+    MutexLock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] {
-            return finished_ || (pending_ && pending_->state == HandOff::State::Pending);
-        });
+        while (!finished_ && !(pending_ && pending_->state == HandOff::State::Pending)) changed_.Wait(mutex_);
         if (finished_) return;
         auto request = pending_;
-        lock.unlock();
+        mutex_.Unlock();
         RunHandOff(request);
-        lock.lock();
+        mutex_.Lock();
     }
 }
 
 void TThread::RefuseHandOffs()
 {
+    AssertMainThread();
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         refused_ = true;
         if (pending_ && pending_->state == HandOff::State::Pending) pending_->state = HandOff::State::Cancelled;
     }
-    changed_.notify_all();
+    changed_.NotifyAll();
 }

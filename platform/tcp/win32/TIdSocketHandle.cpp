@@ -6,6 +6,10 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
+
+#include "MutexLock.h"
+
 // Socket and event handles are kept in the header's int fields: Windows documents that handles
 // keep their value when cut to 32 bits and sign-extended back (HandleToLong / LongToHandle), and
 // INVALID_SOCKET becomes -1.
@@ -14,6 +18,19 @@ namespace {
 SOCKET ToSocket(int Fd) { return SOCKET(intptr_t(Fd)); }
 int FromSocket(SOCKET S) { return S == INVALID_SOCKET ? -1 : int(intptr_t(S)); }
 HANDLE ToEvent(int Wake) { return LongToHandle(Wake); }
+
+// Starts Windows Sockets and makes the wake event; -1, with nothing left started, when either fails.
+int StartSocketsWithWakeEvent()
+{
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return -1;
+    HANDLE wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (wake == nullptr) {
+        WSACleanup();
+        return -1;
+    }
+    return HandleToLong(wake);
+}
 
 // Closes a Windows Sockets event object when the wait that needed it is over.
 class SocketEvent {
@@ -61,20 +78,15 @@ private:
 
 // Every network component holds one handle, so Windows Sockets starts with the first component
 // and is cleaned up with the last (the system counts the calls).
-TIdSocketHandle::TIdSocketHandle()
-{
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
-    if (HANDLE wake = CreateEventA(nullptr, TRUE, FALSE, nullptr)) wake_ = HandleToLong(wake);
-}
+TIdSocketHandle::TIdSocketHandle() : wake_(StartSocketsWithWakeEvent()) {}
 
 TIdSocketHandle::~TIdSocketHandle()
 {
     CloseSocket();
     {
         // the close has woken every call still inside; they leave before the handle goes
-        std::unique_lock lock(mutex_);
-        released_.wait(lock, [&] { return users_ == 0; });
+        MutexLock lock(mutex_);
+        WaitUntilUnused();
     }
     if (wake_ != -1) {
         CloseHandle(ToEvent(wake_));
@@ -82,9 +94,14 @@ TIdSocketHandle::~TIdSocketHandle()
     }
 }
 
+void TIdSocketHandle::WaitUntilUnused()
+{
+    while (users_ != 0) released_.Wait(mutex_);
+}
+
 int TIdSocketHandle::Acquire()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (fd_ < 0 || closing_) return -1;
     ++users_;
     return fd_;
@@ -93,28 +110,34 @@ int TIdSocketHandle::Acquire()
 void TIdSocketHandle::Release()
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (--users_ != 0) return;
         if (closing_ && fd_ >= 0) {
             ::closesocket(ToSocket(fd_));
             fd_ = -1;
         }
     }
-    released_.notify_all();
+    released_.NotifyAll();
+}
+
+bool TIdSocketHandle::Closing() const
+{
+    MutexLock lock(mutex_);
+    return closing_;
 }
 
 void TIdSocketHandle::Allocate()
 {
     const SOCKET s = ::WSASocketA(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) throw EIdInvalidSocket();
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     if (wake_ == -1) {
         ::closesocket(s);
         throw EIdInvalidSocket();
     }
     // A call still inside the last socket was woken by its close; the new socket waits for it to
     // leave, so that the old handle is released before it is replaced.
-    released_.wait(lock, [&] { return users_ == 0; });
+    WaitUntilUnused();
     ResetEvent(ToEvent(wake_));
     fd_ = FromSocket(s);
     closing_ = false;
@@ -122,13 +145,13 @@ void TIdSocketHandle::Allocate()
 
 bool TIdSocketHandle::HandleAllocated() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return fd_ >= 0 && !closing_;
 }
 
 bool TIdSocketHandle::CloseSocket()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (fd_ < 0 || closing_) return false;
     closing_ = true;
     ::shutdown(ToSocket(fd_), SD_BOTH);
@@ -154,7 +177,7 @@ void TIdSocketHandle::Bind()
     }
 }
 
-void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs, int SendTimeoutMs)
+void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs)
 {
     Use use(*this);
     if (use.fd() < 0) TIdStack::RaiseSocketError(WSAENOTCONN);
@@ -190,8 +213,6 @@ void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs, in
         ::WSAEventSelect(s, nullptr, 0);
     }
     if (error != 0) TIdStack::RaiseSocketError(error);
-    const DWORD sendTimeout = DWORD(SendTimeoutMs);
-    ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&sendTimeout), sizeof sendTimeout);
 }
 
 bool TIdSocketHandle::WaitReadable()
@@ -229,27 +250,27 @@ size_t TIdSocketHandle::Recv(char* Buffer, size_t Size)
     return size_t(n);
 }
 
-size_t TIdSocketHandle::Send(const char* Buffer, size_t Size)
+size_t TIdSocketHandle::Send(const char* Buffer, size_t Size, std::chrono::steady_clock::time_point Deadline)
 {
     Use use(*this);
     if (use.fd() < 0) TIdStack::RaiseSocketError(WSAESHUTDOWN);
     const SOCKET s = use.socket();
-    DWORD timeoutMs = 0;
-    int length = sizeof timeoutMs;
-    ::getsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<char*>(&timeoutMs), &length);
     for (;;) {
         const int n = ::send(s, Buffer, int(std::min<size_t>(Size, 0x7FFFFFFF)), 0);
         if (n != SOCKET_ERROR) return size_t(n);
         const int error = WSAGetLastError();
-        if (error != WSAEWOULDBLOCK) TIdStack::RaiseSocketError(error);
-        // The socket is non-blocking: wait for room, as long as a blocking send would have.
+        if (error != WSAEWOULDBLOCK) TIdStack::RaiseSocketError(error == WSAECONNABORTED && Closing() ? WSAESHUTDOWN : error);
+        // The socket is non-blocking: wait for room until the deadline. A close by this side shuts
+        // the socket down, which ends the wait too.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) TIdStack::RaiseSocketError(WSAETIMEDOUT);
+        const int64_t waitMs = std::min<int64_t>(left.count(), 1 << 30);
         fd_set writable;
         FD_ZERO(&writable);
         FD_SET(s, &writable);
-        timeval limit{long(timeoutMs / 1000), long((timeoutMs % 1000) * 1000)};
-        const int ready = ::select(0, nullptr, &writable, nullptr, timeoutMs != 0 ? &limit : nullptr);
-        if (ready == 0) TIdStack::RaiseSocketError(WSAETIMEDOUT);
+        timeval limit{long(waitMs / 1000), long((waitMs % 1000) * 1000)};
+        const int ready = ::select(0, nullptr, &writable, nullptr, &limit);
         if (ready == SOCKET_ERROR) TIdStack::RaiseSocketError(WSAGetLastError());
-        if (!HandleAllocated()) TIdStack::RaiseSocketError(WSAESHUTDOWN);
+        if (Closing()) TIdStack::RaiseSocketError(WSAESHUTDOWN);
     }
 }

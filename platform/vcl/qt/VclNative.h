@@ -5,7 +5,6 @@ class QApplication;
 class QLabel;
 class QMessageBox;
 class QObject;
-class QPlainTextEdit;
 class QStatusBar;
 class QWidget;
 
@@ -14,6 +13,5 @@ using TNativeBox = QMessageBox;
 using TNativeContext = QObject;
 using TNativeControl = QWidget;
 using TNativeLoopContext = QObject;
-using TNativeLines = QPlainTextEdit;
 using TNativePanel = QLabel;
 using TNativeStatusBar = QStatusBar;

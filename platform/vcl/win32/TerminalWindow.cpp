@@ -5,6 +5,7 @@
 
 #include "NativeWindow.h"
 #include "TControl.h"
+#include "TLineStore.h"
 
 namespace {
 
@@ -40,15 +41,19 @@ void Paint(HWND Window, TerminalWindow::Store& Store)
     GetTextMetricsA(dc, &metrics);
     const int lineHeight = std::max<int>(1, metrics.tmHeight);
     const int margin = 2;
-    // As an edit box that keeps its caret at the end: the empty line after the last one shows too.
-    const size_t fit = size_t(std::max<int>(1, (client.bottom - 2 * margin) / lineHeight));
-    const size_t total = Store.Lines.size() + 1;
-    const size_t first = total > fit ? total - fit : 0;
+    const int rows = std::max<int>(1, (client.bottom - 2 * margin) / lineHeight);
+    const int columns = std::max<int>(1, (client.right - 2 * margin) / std::max<int>(1, metrics.tmAveCharWidth));
     SetTextColor(dc, text);
     SetBkMode(dc, TRANSPARENT);
-    int y = margin;
-    for (size_t i = first; i < Store.Lines.size(); ++i, y += lineHeight)
-        TextOutA(dc, margin, y, Store.Lines[i].data(), int(Store.Lines[i].size()));
+    if (Store.Lines != nullptr) {
+        // The bytes go to the system unchanged: they are in its own code page.
+        int y = margin;
+        for (const TTerminalRow& row : Store.Lines->LastRows(size_t(rows), columns)) {
+            const std::string_view bytes = Store.Lines->Line(row.Line).substr(row.Begin, row.End - row.Begin);
+            TextOutA(dc, margin, y, bytes.data(), int(bytes.size()));
+            y += lineHeight;
+        }
+    }
     if (oldFont) SelectObject(dc, oldFont);
     EndPaint(Window, &paint);
 }
@@ -75,8 +80,20 @@ LRESULT CALLBACK TerminalProc(HWND Window, UINT Message, WPARAM WParam, LPARAM L
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: SetFocus(Window); return 0;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        if (store && store->KeyDown && store->KeyDown(uint16_t(WParam), ShiftState()) == 0) return 0;
+        if (store && store->KeyPressed) {
+            // The text of the key is already queued behind it (TranslateMessage): one report for both.
+            std::string typed;
+            MSG next;
+            while (PeekMessageA(&next, Window, WM_CHAR, WM_CHAR, PM_REMOVE)) typed += char(next.wParam);
+            store->KeyPressed(uint16_t(WParam), ShiftState(), typed);
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (store && store->KeyPressed) {
+            store->KeyPressed(0, ShiftState(), std::string(1, char(WParam)));
+            return 0;
+        }
         break;
     default: break;
     }

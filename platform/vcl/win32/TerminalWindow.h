@@ -1,6 +1,6 @@
 #pragma once
-// The terminal area's window: a line store of its own, painted with GDI in the control's colours
-// (black, white text in the form), no scroll bars; the newest lines show at the bottom. Main thread.
+// The terminal area's window: paints the memo's line store with GDI in the control's colours
+// (black, white text in the form), no scroll bars; the newest rows show at the bottom. Main thread.
 
 #include "Exception.h"
 #include "VclTypes.h"
@@ -9,18 +9,22 @@
 
 #include <cstdint>
 #include <functional>
-#include <vector>
+#include <string>
+
+class TLineStore;
 
 namespace TerminalWindow {
 
 struct Store {
-    std::vector<AnsiString> Lines;
+    // The lines shown; owned by the memo, nullptr once it has gone.
+    const TLineStore* Lines = nullptr;
     HFONT Font = nullptr;
-    // Gets the virtual key code and shift state; returns the key code the area goes on with.
-    std::function<uint16_t(uint16_t, TShiftState)> KeyDown;
+    // Gets the virtual key code (0 for a character without a key of its own), the shift state and
+    // the text the key types (the system's code page, empty for none).
+    std::function<void(uint16_t, TShiftState, const std::string&)> KeyPressed;
 };
 
-// A new terminal window, child of Parent; the window owns its store.
+// A new terminal window, child of Parent; the window owns its store (not the lines).
 HWND Create(HWND Parent);
 Store& Of(HWND Window);
 

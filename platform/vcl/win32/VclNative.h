@@ -12,6 +12,5 @@ using TNativeBox = HWND__;
 using TNativeContext = HWND__;
 using TNativeControl = HWND__;
 using TNativeLoopContext = Win32LoopContext;
-using TNativeLines = HWND__;
 using TNativePanel = HWND__;
 using TNativeStatusBar = HWND__;
