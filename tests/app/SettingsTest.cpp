@@ -3,10 +3,14 @@
 
 #include <sys/stat.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QWidget>
 #include <QWindow>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +31,15 @@ struct Row {
 };
 
 using Settings = FormFixture;
+
+// Windows refuses to remove a read-only file.
+void RemoveSettingsFile()
+{
+    std::error_code ignored;
+    std::filesystem::permissions("kelvara.ini", std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                 ignored);
+    std::filesystem::remove_all("kelvara.ini");
+}
 
 TEST_F(Settings, AddressAndPortComeFromTheFileOrTheirDefaults)
 {
@@ -136,6 +149,12 @@ TEST_F(Settings, ACloseWhileTheWriteFailureIsUpLeavesTheWindowToTheFirstClose)
         if (boxes.size() == 1) Form1->Close();
     };
     // The first close as the window system delivers a click on the close button.
+#ifdef _WIN32
+    SendMessageA(Form1->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Unable to write to ./kelvara.ini."});
+    EXPECT_TRUE(Form1->Visible());
+    EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+#else
     QCloseEvent click;
     QCoreApplication::sendEvent(Form1->Handle()->windowHandle(), &click);
     EXPECT_EQ(boxes, std::vector<std::string>{"Unable to write to ./kelvara.ini."});
@@ -144,6 +163,7 @@ TEST_F(Settings, ACloseWhileTheWriteFailureIsUpLeavesTheWindowToTheFirstClose)
     ASSERT_NE(Form1->Handle()->windowHandle(), nullptr);
     EXPECT_TRUE(Form1->Handle()->windowHandle()->isVisible());
     EXPECT_NE(Form1->Handle()->windowHandle()->handle(), nullptr);
+#endif
 
     ::chmod("kelvara.ini", 0644);
     Form1->Close();
@@ -163,13 +183,15 @@ TEST_F(Settings, AnUnwritableFileKeepsTheWindowOpenWithTheWriteFailure)
              ::chmod("kelvara.ini", 0444);
          }},
         {"directory in its place", [] { std::filesystem::create_directory("kelvara.ini"); }},
+#ifndef _WIN32 // Windows has no FIFOs in the file system
         // Opening a FIFO with no writer for reading would wait for ever.
         {"FIFO in its place", [] { ASSERT_EQ(::mkfifo("kelvara.ini", 0666), 0); }},
+#endif
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         boxes.clear();
-        std::filesystem::remove_all("kelvara.ini");
+        RemoveSettingsFile();
         c.make();
         NewApplication();
         CreateForm();
@@ -179,7 +201,7 @@ TEST_F(Settings, AnUnwritableFileKeepsTheWindowOpenWithTheWriteFailure)
         EXPECT_TRUE(Form1->Visible());
 
         // Once the file can be written, the next close writes both keys and closes.
-        std::filesystem::remove_all("kelvara.ini");
+        RemoveSettingsFile();
         Form1->Edit2->SetText("2424");
         Form1->Close();
         EXPECT_FALSE(Form1->Visible());
@@ -202,6 +224,9 @@ TEST_F(Settings, ALinkedOrLargeFileIsReadAndWrittenLikeAnyOther)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        if (c.linked) continue; // symbolic links need a privilege ordinary Windows users lack
+#endif
         std::filesystem::remove_all("kelvara.ini");
         std::filesystem::create_directories("shared");
         const std::string rest = c.linked ? "" : large;

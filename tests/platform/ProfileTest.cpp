@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#ifndef _WIN32
 #include <grp.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#ifndef _WIN32
 constexpr uid_t kNobody = 65534;
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
@@ -60,6 +63,8 @@ struct stat StatOf(const std::string& path, bool followLinks = true)
     return st;
 }
 
+#endif
+
 class ProfileFile : public ::testing::Test {
 protected:
     void SetUp() override
@@ -68,12 +73,12 @@ protected:
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        ::chmod(dir.c_str(), 0755);
+        ::chmod(dir.string().c_str(), 0755);
         path = (dir / "kelvara.ini").string();
     }
     void TearDown() override
     {
-        ::chmod(dir.c_str(), 0755);
+        ::chmod(dir.string().c_str(), 0755);
         ::chmod(path.c_str(), 0644);
         fs::remove_all(dir);
     }
@@ -249,6 +254,9 @@ TEST_F(ProfileFile, NoTemporaryFilesLeftBehind)
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"kelvara.ini"});
 }
 
+// Links, owners, modes, umask, FIFOs and devices are POSIX file-system matters; the Windows
+// routines' read-only attribute and replace are covered above and by the differential test.
+#ifndef _WIN32
 // A write lands in the file a link points to; the link stays a link.
 TEST_F(ProfileFile, WritesGoThroughSymbolicLinksToTheirTarget)
 {
@@ -497,5 +505,6 @@ TEST_F(ProfileFile, WhatIsNotARegularFileReadsAsMissingAndCannotBeWritten)
         EXPECT_EQ(after.st_ino, before.st_ino);
     }
 }
+#endif
 
 } // namespace

@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
+#ifndef _WIN32
 #include <netdb.h>
+#endif
 
 #include <cerrno>
+#include <cstring>
 
 #include "TIdStack.h"
 
@@ -17,9 +19,10 @@ namespace {
 
 std::string Dotted(uint32_t Address)
 {
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &Address, text, sizeof text);
-    return text;
+    unsigned char bytes[4];
+    std::memcpy(bytes, &Address, sizeof bytes); // network byte order: the first part first
+    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
+           std::to_string(bytes[3]);
 }
 
 TEST(IdStack, DottedQuadsAreAddressesNeverNames)
@@ -56,6 +59,8 @@ TEST(IdStack, DottedQuadsAreAddressesNeverNames)
 }
 
 // Every error a connect, send, receive, bind or socket call can give, as Windows Sockets numbers it.
+// Windows Sockets reports its own numbers: the errno and lookup mappings exist on POSIX only.
+#ifndef _WIN32
 TEST(IdStack, SocketErrorsHaveTheirWindowsNumbersAndTexts)
 {
     const struct {
@@ -139,5 +144,6 @@ TEST(IdStack, LookupErrorsHaveTheirWindowsNumbersAndTexts)
     EXPECT_THAT([] { TIdStack::ResolveHost(""); },
                 ThrowsMessage<EIdSocketError>(StrEq("Socket Error # 11001\r\nHost not found.")));
 }
+#endif
 
 } // namespace

@@ -55,7 +55,8 @@ TEST(TelnetStress, CommandsAndRepliesNeverInterleave)
     }
     flood.join();
     const size_t total = expected.size() + 3 * size_t(kRequests);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return module.Received().size() >= total; }, kDeliveryLimit)) << module.Received().size() << " of " << total << " received " << received;
+    ASSERT_TRUE(ProcessEventsUntil([&] { return module.Received().size() >= total; }, kDeliveryLimit))
+        << module.Received().size() << " of " << total << " received " << received;
 
     // Take the three-byte replies out; what is left must be the commands, each contiguous.
     const std::string wire = module.Received();

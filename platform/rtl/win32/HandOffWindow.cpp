@@ -61,8 +61,8 @@ HandOffWindow::HandOffWindow()
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kClassName;
     RegisterClassExA(&windowClass); // fails harmlessly when already registered
-    HWND window = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  windowClass.hInstance, nullptr);
+    HWND window =
+        CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     registry.window = window;

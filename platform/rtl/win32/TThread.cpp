@@ -24,9 +24,10 @@ void NameCurrentThread(const char* Name)
 {
     using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    auto set = kernel ? reinterpret_cast<SetDescription>(
-                            reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")))
-                      : nullptr;
+    auto set =
+        kernel
+            ? reinterpret_cast<SetDescription>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")))
+            : nullptr;
     if (set == nullptr) return;
     const std::string narrow(Name);
     const std::wstring wide(narrow.begin(), narrow.end());

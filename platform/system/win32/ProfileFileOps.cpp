@@ -35,10 +35,7 @@ private:
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-size_t LastSeparator(const std::string& Path)
-{
-    return Path.find_last_of("/\\");
-}
+size_t LastSeparator(const std::string& Path) { return Path.find_last_of("/\\"); }
 
 std::string DirectoryOf(const std::string& Path)
 {

@@ -259,7 +259,8 @@ size_t TIdSocketHandle::Send(const char* Buffer, size_t Size, std::chrono::stead
         const int n = ::send(s, Buffer, int(std::min<size_t>(Size, 0x7FFFFFFF)), 0);
         if (n != SOCKET_ERROR) return size_t(n);
         const int error = WSAGetLastError();
-        if (error != WSAEWOULDBLOCK) TIdStack::RaiseSocketError(error == WSAECONNABORTED && Closing() ? WSAESHUTDOWN : error);
+        if (error != WSAEWOULDBLOCK)
+            TIdStack::RaiseSocketError(error == WSAECONNABORTED && Closing() ? WSAESHUTDOWN : error);
         // The socket is non-blocking: wait for room until the deadline. A close by this side shuts
         // the socket down, which ends the wait too.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());

@@ -13,8 +13,7 @@ LRESULT CALLBACK ContainerProc(HWND Window, UINT Message, WPARAM WParam, LPARAM 
     case WM_NOTIFY:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-        return SendMessageA(GetAncestor(Window, GA_ROOT), Message, WParam, LParam);
+    case WM_CTLCOLORBTN: return SendMessageA(GetAncestor(Window, GA_ROOT), Message, WParam, LParam);
     case WM_ERASEBKGND: {
         // a group box paints only its frame and caption: the face inside is the form's
         RECT client;
@@ -22,8 +21,7 @@ LRESULT CALLBACK ContainerProc(HWND Window, UINT Message, WPARAM WParam, LPARAM 
         FillRect(reinterpret_cast<HDC>(WParam), &client, GetSysColorBrush(COLOR_BTNFACE));
         return 1;
     }
-    default:
-        return DefSubclassProc(Window, Message, WParam, LParam);
+    default: return DefSubclassProc(Window, Message, WParam, LParam);
     }
 }
 

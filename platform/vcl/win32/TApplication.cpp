@@ -1,12 +1,14 @@
 #include "TApplication.h"
 
-#include <windows.h>
 #include <commctrl.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "HandOffWindow.h"
+#include "MainThread.h"
 #include "TThread.h"
 #include "TerminationEvent.h"
 #include "TerminationRequest.h"
@@ -16,7 +18,19 @@ struct Win32Application {
     HandOffWindow HandOff;
 };
 
+// Calls queued on the loop go through the hand-off window here; nothing to keep.
+struct Win32LoopContext {};
+
 namespace {
+
+// Ends a message box of this thread as its OK button would.
+BOOL CALLBACK CloseMessageBox(HWND Window, LPARAM)
+{
+    char className[16] = {};
+    GetClassNameA(Window, className, sizeof className);
+    if (std::string_view(className) == "#32770") PostMessageA(Window, WM_CLOSE, 0, 0);
+    return TRUE;
+}
 
 AnsiString ProgramPath()
 {
@@ -63,17 +77,13 @@ void TApplication::Run()
     HandOffWindow::Reopen();
     TerminationRequest::Install();
     HANDLE termination = TerminationEvent();
-    bool closing = false;
     MainForm_->Show();
     for (;;) {
-        // A termination request closes the main window as the user would, settings and all, once.
-        const DWORD waitFor = termination != nullptr && !closing ? 1 : 0;
-        const DWORD ready = MsgWaitForMultipleObjectsEx(waitFor, &termination, INFINITE, QS_ALLINPUT,
-                                                        MWMO_INPUTAVAILABLE);
-        if (waitFor == 1 && ready == WAIT_OBJECT_0) {
-            closing = true;
-            if (MainForm_ != nullptr) MainForm_->Close();
-        }
+        // A termination request ends the program the orderly way, once.
+        const DWORD waitFor = termination != nullptr && !terminationRequested_ ? 1 : 0;
+        const DWORD ready =
+            MsgWaitForMultipleObjectsEx(waitFor, &termination, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (waitFor == 1 && ready == WAIT_OBJECT_0) Terminate();
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
@@ -81,11 +91,31 @@ void TApplication::Run()
                 TThread::CancelPendingHandOffs();
                 return;
             }
-            if (MainForm_ != nullptr && IsDialogMessageA(MainForm_->Handle(), &message)) continue;
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
+            if (MainForm_ == nullptr || !IsDialogMessageA(MainForm_->Handle(), &message)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            // A request that waited for the exception boxes to go resumes once they have.
+            if (terminationRequested_ && !terminated_ && openBoxes_.empty()) Terminate();
         }
     }
+}
+
+void TApplication::Terminate()
+{
+    AssertMainThread();
+    terminationRequested_ = true;
+    if (!openBoxes_.empty()) {
+        // Each box runs a loop of its own inside the handler that showed it; that handler has to
+        // finish before the close handler may run. The main loop resumes the request afterwards.
+        EnumThreadWindows(GetCurrentThreadId(), CloseMessageBox, 0);
+        return;
+    }
+    if (terminated_) return;
+    terminated_ = true;
+    if (MainForm_ != nullptr) MainForm_->Close();
+    // Ends the loop even when the close handler failed or kept the window: nobody may be there.
+    PostQuitMessage(0);
 }
 
 void TApplication::FormClosed(TForm* Form)
@@ -102,15 +132,21 @@ AnsiString TApplication::MessageText(const Exception& E)
 
 void TApplication::ShowException(const Exception& E)
 {
+    AssertMainThread();
     // Nobody is there to answer a box once the program has been asked to end.
-    if (TerminationRequest::Requested()) return;
+    if (terminationRequested_ || TerminationRequest::Requested()) {
+        std::fprintf(stderr, "%s: %s\n", Title_.c_str(), MessageText(E).c_str());
+        return;
+    }
     if (OnException) {
         OnException(E);
         return;
     }
     HWND owner = MainForm_ != nullptr && MainForm_->Visible() ? MainForm_->Handle() : nullptr;
     // Its own message loop runs hand-offs meanwhile, as the main loop would.
+    openBoxes_.push_back(nullptr); // the system keeps the box's window to itself
     MessageBoxA(owner, MessageText(E).c_str(), Title_.c_str(), MB_ICONERROR | MB_OK);
+    openBoxes_.pop_back();
 }
 
 void TApplication::HandleException(std::exception_ptr Error) noexcept

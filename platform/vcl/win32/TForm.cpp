@@ -1,5 +1,7 @@
 #include "TForm.h"
 
+#include "MainThread.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -33,9 +35,9 @@ HWND NewFormWindow()
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     windowClass.lpszClassName = kClassName;
     RegisterClassExA(&windowClass); // fails harmlessly when already registered
-    HWND window = CreateWindowExA(0, kClassName, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
+    HWND window =
+        CreateWindowExA(0, kClassName, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr) throw Exception("Cannot create the window");
     return window;
 }
@@ -48,7 +50,6 @@ struct TForm::Window {
     std::function<bool()> CloseRequested;
 
     ~Window() { DestroyWindow(Handle); }
-
 };
 
 namespace {
@@ -142,16 +143,22 @@ void TForm::Show()
 
 void TForm::Close()
 {
+    AssertMainThread();
+    // While an earlier close's handler runs (its exception box open), that close decides.
+    if (closing_) return;
     if (!window_->CloseRequested || window_->CloseRequested()) ShowWindow(window_->Handle, SW_HIDE);
 }
 
 bool TForm::CloseRequested()
 {
+    if (closing_) return false;
+    closing_ = true;
     TCloseAction action = caHide;
-    if (!RunHandler([&] {
-            if (OnClose) OnClose(this, action);
-        }))
-        return false;
+    const bool handled = RunHandler([&] {
+        if (OnClose) OnClose(this, action);
+    });
+    closing_ = false;
+    if (!handled) return false;
     if (action == caNone) return false;
     if (auto* application = dynamic_cast<TApplication*>(Owner())) application->FormClosed(this);
     return true;
@@ -286,8 +293,8 @@ void TForm::AppendTabChain(const TControl* Parent, std::vector<TControl*>& Chain
     for (TControl* child : children) {
         // The dialog manager moves through siblings in their z-order: the tab order becomes it.
         SetWindowPos(child->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        const bool container = std::any_of(controls_.begin(), controls_.end(),
-                                           [child](TControl* c) { return c->Parent() == child; });
+        const bool container =
+            std::any_of(controls_.begin(), controls_.end(), [child](TControl* c) { return c->Parent() == child; });
         if (container)
             AppendTabChain(child, Chain);
         else

@@ -15,12 +15,6 @@ void TLabel::SetCaption(const AnsiString& Value)
     AdjustSize();
 }
 
-void TLabel::SetAutoSize(bool Value)
-{
-    AutoSize_ = Value;
-    AdjustSize();
-}
-
 void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
@@ -35,7 +29,6 @@ void TLabel::SetFont(const TFont& Value)
 
 void TLabel::AdjustSize()
 {
-    if (!AutoSize_) return;
     HWND label = Handle();
     const AnsiString caption = NativeWindow::Text(label);
     HDC dc = GetDC(label);

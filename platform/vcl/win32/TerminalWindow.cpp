@@ -63,7 +63,8 @@ LRESULT CALLBACK TerminalProc(HWND Window, UINT Message, WPARAM WParam, LPARAM L
     auto* store = static_cast<TerminalWindow::Store*>(GetPropA(Window, kStoreProperty));
     switch (Message) {
     case WM_NCDESTROY:
-        std::unique_ptr<TerminalWindow::Store>(static_cast<TerminalWindow::Store*>(RemovePropA(Window, kStoreProperty)));
+        std::unique_ptr<TerminalWindow::Store>(
+            static_cast<TerminalWindow::Store*>(RemovePropA(Window, kStoreProperty)));
         break;
     case WM_PAINT:
         if (store) {

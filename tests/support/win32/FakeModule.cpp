@@ -27,8 +27,7 @@ SOCKET ListenOnLoopback(uint16_t& Port)
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (s == INVALID_SOCKET || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(s, 8) != 0)
+    if (s == INVALID_SOCKET || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, 8) != 0)
         throw std::runtime_error("fake module cannot listen");
     int len = sizeof addr;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -240,6 +239,12 @@ void FakeModule::PauseReading(bool Paused)
     }
     const char c = 0;
     ::send(S(wakeWrite_), &c, 1, 0);
+}
+
+void FakeModule::SetReceiveBuffer(int Bytes)
+{
+    // an accepted socket takes the listening socket's buffer size
+    ::setsockopt(S(listen_), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&Bytes), sizeof Bytes);
 }
 
 void FakeModule::OnReceive(std::function<std::string(std::string_view)> Handler)

@@ -1,7 +1,7 @@
 #include "ProcessResources.h"
 
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 
 #include <vector>
 
