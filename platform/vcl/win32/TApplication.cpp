@@ -1,7 +1,8 @@
 #include "TApplication.h"
 
-#include <commctrl.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <commctrl.h>
 
 #include <cstdio>
 #include <filesystem>
