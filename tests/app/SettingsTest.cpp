@@ -3,9 +3,7 @@
 
 #include <sys/stat.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QWidget>
@@ -19,6 +17,14 @@
 
 #include "FormFixture.h"
 #include "Profile.h"
+
+#ifdef _WIN32
+// after our headers: its key-code macros would rename the class library's constants
+#include <windows.h>
+// the system's names for its own profile routines; ours are meant here
+#undef GetPrivateProfileString
+#undef WritePrivateProfileString
+#endif
 
 namespace {
 
