@@ -81,9 +81,8 @@ test-windows: deps
 	@[ -f build/windows/build.ninja ] || cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	mkdir -p $(WINEPREFIX_DIR)
-	$(WINE_ENV) wineserver -p 120
-	$(WINE_ENV) wineboot --init >/dev/null 2>&1
-	$(WINE_ENV) xvfb-run -a ctest --preset windows -j 2; rc=$$?; $(WINE_ENV) wineserver -k; exit $$rc
+	$(WINE_ENV) xvfb-run -a sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
+	  ctest --preset windows -j 2; rc=$$?; wineserver -k; exit $$rc'
 
 # Our own sources: the style check covers them all; clang-tidy reads the compile commands of the
 # debug tree (configured here if need be, not built) and the nearest .clang-tidy, tests' lighter.

@@ -188,8 +188,8 @@ void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs)
     peer.sin_port = htons(Port);
 
     // The connect runs in the background so that the time limit and a request to end the program
-    // can cut it short. The socket stays non-blocking from here on: the receive thread's wait
-    // needs that, and Send copes with it.
+    // can cut it short. The socket stays non-blocking from here on (event selection makes it so),
+    // and Send copes with it.
     int error = 0;
     {
         SocketEvent connected;
@@ -213,6 +213,8 @@ void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs)
         ::WSAEventSelect(s, nullptr, 0);
     }
     if (error != 0) TIdStack::RaiseSocketError(error);
+    // From now on the socket's bytes and close set the wake event, for the receive thread's wait.
+    if (::WSAEventSelect(s, ToEvent(wake_), FD_READ | FD_CLOSE) != 0) TIdStack::RaiseSocketError(WSAGetLastError());
 }
 
 bool TIdSocketHandle::WaitReadable()
@@ -220,25 +222,15 @@ bool TIdSocketHandle::WaitReadable()
     Use use(*this);
     if (use.fd() < 0) return false;
     const SOCKET s = use.socket();
-    SocketEvent readable;
-    if (readable.get() == WSA_INVALID_EVENT || ::WSAEventSelect(s, readable.get(), FD_READ | FD_CLOSE) != 0)
-        return false;
-    // A close on the main thread sets the wake event beside the socket, which ends the wait at once.
-    const HANDLE events[2] = {readable.get(), ToEvent(wake_)};
-    bool result = false;
+    // The wake event is also the socket's: bytes, the peer's close and a close on the main
+    // thread all set it, so the wait ends at once for each.
     for (;;) {
-        if (WaitForSingleObject(events[1], 0) == WAIT_OBJECT_0) break;
-        if (ReadableNow(s)) {
-            result = true;
-            break;
-        }
-        const DWORD ready = WaitForMultipleObjects(2, events, FALSE, INFINITE);
-        if (ready != WAIT_OBJECT_0) break;
+        if (!HandleAllocated()) return false;
+        if (ReadableNow(s)) return true;
+        if (WaitForSingleObject(ToEvent(wake_), INFINITE) != WAIT_OBJECT_0) return false;
         WSANETWORKEVENTS happened{};
-        ::WSAEnumNetworkEvents(s, readable.get(), &happened); // resets the event
+        ::WSAEnumNetworkEvents(s, ToEvent(wake_), &happened); // resets the event; a close is seen above
     }
-    ::WSAEventSelect(s, nullptr, 0);
-    return result;
 }
 
 size_t TIdSocketHandle::Recv(char* Buffer, size_t Size)
