@@ -179,6 +179,9 @@ TEST_F(Commands, SetStaAndSetApStopAfterTheFirstPauseWhenTheyCannotSend)
 // gone out, the station command has not, and the box shows the failing send's message.
 TEST_F(Commands, SetStaLosingTheConnectionBetweenItsSendsShowsTheFailingSend)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "under wine a zero-linger close ends with FIN, not RST: the fake module cannot reset";
+#endif
     FakeModule module;
     CreateForm();
     PressOpen(std::to_string(module.Port()));

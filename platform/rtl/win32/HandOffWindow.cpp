@@ -21,7 +21,8 @@ struct Registry {
     std::mutex mutex;
     HWND window = nullptr;
     DWORD threadId = 0;
-    bool shut = false;
+    // Counts the ends of message loops; a thread hands off in the count its start saw.
+    unsigned generation = 0;
 };
 
 Registry& TheRegistry()
@@ -67,7 +68,6 @@ HandOffWindow::HandOffWindow()
     std::lock_guard lock(registry.mutex);
     registry.window = window;
     registry.threadId = GetCurrentThreadId();
-    registry.shut = false;
 }
 
 HandOffWindow::~HandOffWindow()
@@ -85,12 +85,12 @@ HandOffWindow::~HandOffWindow()
     DestroyWindow(window);
 }
 
-bool HandOffWindow::Post(Delivery Routine)
+bool HandOffWindow::Post(Delivery Routine, unsigned StartedIn)
 {
     Registry& registry = TheRegistry();
     auto routine = std::make_unique<Delivery>(std::move(Routine));
     std::lock_guard lock(registry.mutex);
-    if (registry.window == nullptr || registry.shut) return false;
+    if (registry.window == nullptr || registry.generation != StartedIn) return false;
     if (!PostMessageA(registry.window, HandOffMessage(), 0, reinterpret_cast<LPARAM>(routine.get()))) return false;
     routine.release(); // the message owns it now
     return true;
@@ -116,15 +116,15 @@ void HandOffWindow::Shut()
     HWND window;
     {
         std::lock_guard lock(registry.mutex);
-        registry.shut = true;
+        ++registry.generation;
         window = registry.window;
     }
     if (window != nullptr) CancelQueued(window);
 }
 
-void HandOffWindow::Reopen()
+unsigned HandOffWindow::Generation()
 {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
-    registry.shut = false;
+    return registry.generation;
 }

@@ -18,9 +18,10 @@ public:
     HandOffWindow(const HandOffWindow&) = delete;
     HandOffWindow& operator=(const HandOffWindow&) = delete;
 
-    // Any thread. Queues Routine for the main thread. False, with Routine left uncalled, when
-    // there is no hand-off window or its loop has ended.
-    static bool Post(Delivery Routine);
+    // Any thread. Queues Routine for the main thread on behalf of a thread started in generation
+    // StartedIn. False, with Routine left uncalled, when there is no hand-off window or a message
+    // loop has ended since that thread started.
+    static bool Post(Delivery Routine, unsigned StartedIn);
 
     // Any thread. Whether the caller is the thread that made the hand-off window.
     static bool IsMainThread();
@@ -28,8 +29,8 @@ public:
     static bool Exists();
 
     // Main thread, once its message loop has ended: what is queued runs with false, and every
-    // later Post fails until Reopen.
+    // later Post for a thread started before fails; threads started afterwards hand off as usual.
     static void Shut();
-    // Main thread: a new message loop will run, so hand-offs are taken again.
-    static void Reopen();
+    // Any thread. The number of message loops ended so far, for a thread's start to remember.
+    static unsigned Generation();
 };

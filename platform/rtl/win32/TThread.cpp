@@ -34,6 +34,9 @@ void NameCurrentThread(const char* Name)
     set(GetCurrentThread(), wide.c_str());
 }
 
+// The message loop generation the running thread was started in.
+thread_local unsigned tStartedIn = 0;
+
 } // namespace
 
 bool TThread::IsMainThread() { return HandOffWindow::IsMainThread(); }
@@ -50,7 +53,8 @@ void TThread::Start()
 {
     AssertMainThread();
     try {
-        Launch([self = shared_from_this()]() mutable {
+        Launch([self = shared_from_this(), generation = HandOffWindow::Generation()]() mutable {
+            tStartedIn = generation;
             NameCurrentThread(self->ThreadName());
             self->Execute();
             self->Finish();
@@ -116,14 +120,16 @@ void TThread::Synchronize(const std::function<void()>& Method)
     }
     changed_.NotifyAll();
     std::weak_ptr<TThread> weakSelf = weak_from_this();
-    const bool posted = HandOffWindow::Post([weakSelf, request](bool Deliver) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (Deliver)
-            self->RunHandOff(request);
-        else
-            self->CancelHandOff(request);
-    });
+    const bool posted = HandOffWindow::Post(
+        [weakSelf, request](bool Deliver) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            if (Deliver)
+                self->RunHandOff(request);
+            else
+                self->CancelHandOff(request);
+        },
+        tStartedIn);
     if (!posted) {
         MutexLock lock(mutex_);
         pending_.reset();

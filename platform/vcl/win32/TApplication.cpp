@@ -75,7 +75,6 @@ void TApplication::AddForm(std::unique_ptr<TForm> Form, std::function<void()> Cl
 void TApplication::Run()
 {
     if (MainForm_ == nullptr) return;
-    HandOffWindow::Reopen();
     TerminationRequest::Install();
     HANDLE termination = TerminationEvent();
     MainForm_->Show();
