@@ -55,7 +55,8 @@ std::optional<std::string> FollowLinks(std::string path)
         const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
         if (n <= 0 || size_t(n) == to.size()) return std::nullopt; // gone or grown meanwhile
         to.resize(size_t(n));
-        path = to.front() == '/' ? to : DirectoryOf(path) + to;
+        if (to.front() != '/') to.insert(0, DirectoryOf(path));
+        path = std::move(to);
     }
     return std::nullopt;
 }

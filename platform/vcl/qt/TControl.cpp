@@ -20,7 +20,7 @@ constexpr int kDesignPixelsPerInch = 96;
 // here: a fixed-pitch face for the typewriter ones, the sans face for everything else.
 QString FamilyFor(const AnsiString& Name)
 {
-    const QString wanted = ToQString(Name);
+    QString wanted = ToQString(Name);
     if (QFontDatabase::hasFamily(wanted)) return wanted;
     static const char* const kFixedPitch[] = {"Courier New", "Courier", "Lucida Console", "Consolas", "Fixedsys"};
     for (const char* fixed : kFixedPitch) {
