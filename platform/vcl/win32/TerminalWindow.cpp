@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "NativeWindow.h"
 #include "TControl.h"
@@ -58,6 +59,23 @@ void Paint(HWND Window, TerminalWindow::Store& Store)
     EndPaint(Window, &paint);
 }
 
+// The lines joined by CR LF, as a multi-line edit control gives its text (for screen readers and
+// for programs that read the window from outside): at most Room bytes of it into Out, and the
+// length of the whole text.
+size_t CopyLines(const TLineStore& Lines, char* Out, size_t Room)
+{
+    size_t length = 0;
+    const auto put = [&](std::string_view Bytes) {
+        if (length < Room) std::copy_n(Bytes.data(), std::min(Bytes.size(), Room - length), Out + length);
+        length += Bytes.size();
+    };
+    for (size_t i = 0; i < Lines.Count(); ++i) {
+        if (i > 0) put("\r\n");
+        put(Lines.Line(i));
+    }
+    return length;
+}
+
 LRESULT CALLBACK TerminalProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
 {
     auto* store = static_cast<TerminalWindow::Store*>(GetPropA(Window, kStoreProperty));
@@ -73,6 +91,16 @@ LRESULT CALLBACK TerminalProc(HWND Window, UINT Message, WPARAM WParam, LPARAM L
         }
         break;
     case WM_ERASEBKGND: return 1;
+    case WM_GETTEXTLENGTH: return store && store->Lines ? LRESULT(CopyLines(*store->Lines, nullptr, 0)) : 0;
+    case WM_GETTEXT: {
+        // The text and its terminating zero in a buffer of WParam bytes; the bytes copied.
+        if (WParam == 0 || LParam == 0) return 0;
+        char* out = reinterpret_cast<char*>(LParam);
+        const size_t room = size_t(WParam) - 1;
+        const size_t length = store && store->Lines ? CopyLines(*store->Lines, out, room) : 0;
+        out[std::min(length, room)] = '\0';
+        return LRESULT(std::min(length, room));
+    }
     case WM_SETFONT:
         if (store) store->Font = reinterpret_cast<HFONT>(WParam);
         if (LParam) InvalidateRect(Window, nullptr, TRUE);
