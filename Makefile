@@ -75,9 +75,11 @@ windows: deps
 	$(WINE_ENV) cmake --build --preset windows -j $(JOBS)
 
 # The Windows suites under wine, in a fresh prefix made for the run; the window suites on a
-# virtual display.
+# virtual display. The end-to-end test runs the program against the simulator of the debug tree.
 test-windows: deps
 	rm -rf $(WINEPREFIX_DIR)
+	@[ -f build/debug/build.ninja ] || cmake --preset debug
+	cmake --build --preset debug -j $(JOBS) --target modsim
 	@[ -f build/windows/build.ninja ] || cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	mkdir -p $(WINEPREFIX_DIR)
