@@ -18,7 +18,7 @@ BENCH_PACKAGES := putty xvfb xdotool
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-fuzz deps-bench deps-package build program test test-one tsa quick lint format run package demo bench fuzz clean windows test-windows
+.PHONY: deps deps-fuzz deps-bench deps-package build program test test-one tsa quick lint format run package demo bench fuzz clean windows test-windows windows-screenshot bench-windows
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -85,6 +85,14 @@ test-windows: deps
 	mkdir -p $(WINEPREFIX_DIR)
 	$(WINE_ENV) xvfb-run -a sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
 	  ctest --preset windows -j 2; rc=$$?; wineserver -k; exit $$rc'
+
+# The window under wine, in the state of the Linux screenshot, beside it as
+# dist/windows/screenshots/main-window.png.
+windows-screenshot: windows
+	@[ -f build/debug/build.ninja ] || cmake --preset debug
+	cmake --build --preset debug -j $(JOBS) --target modsim
+	tests/e2e/win32/screenshot.sh build/windows build/debug/tools/modsim/kelvara-modsim \
+	  dist/windows/screenshots/main-window.png
 
 # Our own sources: the style check covers them all; clang-tidy reads the compile commands of the
 # debug tree (configured here if need be, not built) and the nearest .clang-tidy, tests' lighter.
