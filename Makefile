@@ -141,6 +141,11 @@ bench: deps deps-bench
 	QT_QPA_PLATFORM=offscreen ./build/release/bench/memo_bench --lines 2000000
 	QT_QPA_PLATFORM=offscreen ./build/release/bench/flood_bench
 	QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" ./build/release/bench/flood_bench --no-putty
+	$(MAKE) --no-print-directory bench-windows
+
+# Start-up to a shown window under wine, kelvara.exe against a bare Win32 window of its size.
+bench-windows: windows
+	bench/startup-windows.sh build/windows
 
 fuzz: deps deps-fuzz
 	@[ -f build/fuzz/build.ninja ] || cmake --preset fuzz

@@ -1,0 +1,149 @@
+// Start-up to a shown and painted window, the program against a bare window of the same size:
+// runs both alternately under the same system (wine), each from CreateProcess until its window
+// is visible, its thread answers in its message loop and no window of it waits for a paint; then
+// ends the program and compares the medians.
+//
+//   startup_timer [--runs N] [--warmup N] KELVARA_EXE BARE_EXE    (Windows paths)
+//
+// The window is watched by polling every millisecond: the system has no notice of another
+// process's first paint, and the same poll costs both programs the same.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kGoal = 1.5;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+struct Search {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK MatchShown(HWND Window, LPARAM Found)
+{
+    auto& search = *reinterpret_cast<Search*>(Found);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(Window, &processId);
+    if (processId != search.processId || !IsWindowVisible(Window)) return TRUE;
+    search.found = Window;
+    return FALSE;
+}
+
+BOOL CALLBACK FindUnpainted(HWND Window, LPARAM Unpainted)
+{
+    if (IsWindowVisible(Window) && GetUpdateRect(Window, nullptr, FALSE)) {
+        *reinterpret_cast<bool*>(Unpainted) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool Painted(HWND Window)
+{
+    bool unpainted = GetUpdateRect(Window, nullptr, FALSE) != FALSE;
+    if (!unpainted) EnumChildWindows(Window, FindUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+    return !unpainted;
+}
+
+// Milliseconds from CreateProcess to the shown and painted window; negative on failure.
+double RunOnce(const char* Program)
+{
+    std::string commandLine = std::string("\"") + Program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const auto start = Clock::now();
+    if (!CreateProcessA(Program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        std::fprintf(stderr, "cannot start %s (error %lu)\n", Program, GetLastError());
+        return -1;
+    }
+    const auto deadline = start + kPatience;
+    Search search{process.dwProcessId, nullptr};
+    double elapsed = -1;
+    while (Clock::now() < deadline && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+        if (search.found == nullptr) EnumWindows(MatchShown, reinterpret_cast<LPARAM>(&search));
+        DWORD_PTR ignored = 0;
+        if (search.found != nullptr && SendMessageTimeoutA(search.found, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored) &&
+            Painted(search.found)) {
+            elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            break;
+        }
+        Sleep(1);
+    }
+    if (elapsed < 0) std::fprintf(stderr, "%s showed no painted window\n", Program);
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return elapsed;
+}
+
+struct Summary {
+    double median, min, max;
+};
+
+Summary Summarise(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    const size_t n = Values.size();
+    const double median = n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+    return {median, Values.front(), Values.back()};
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: startup_timer [--runs N] [--warmup N] KELVARA_EXE BARE_EXE\n");
+    return 64;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 20;
+    int warmup = 2;
+    std::vector<const char*> programs;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--warmup") == 0 && i + 1 < argc)
+            warmup = std::atoi(argv[++i]);
+        else
+            programs.push_back(argv[i]);
+    }
+    if (programs.size() != 2 || runs < 1 || warmup < 0) return Usage();
+
+    // Alternating runs share whatever the machine's load does meanwhile; the first runs fill the
+    // caches (and wine's) and are not counted.
+    std::vector<double> kelvara, bare;
+    for (int i = 0; i < warmup + runs; ++i) {
+        const double k = RunOnce(programs[0]);
+        const double b = RunOnce(programs[1]);
+        if (k < 0 || b < 0) return 1;
+        if (i < warmup) continue;
+        kelvara.push_back(k);
+        bare.push_back(b);
+    }
+
+    const Summary sk = Summarise(kelvara), sb = Summarise(bare);
+    std::printf("%d runs each after %d warm-up runs, alternating\n", runs, warmup);
+    std::printf("%-18s %12s %12s %12s\n", "", "median", "min", "max");
+    std::printf("%-18s %9.1f ms %9.1f ms %9.1f ms\n", "kelvara", sk.median, sk.min, sk.max);
+    std::printf("%-18s %9.1f ms %9.1f ms %9.1f ms\n", "bare Win32 window", sb.median, sb.min, sb.max);
+    const double ratio = sk.median / sb.median;
+    std::printf("%-18s %.2f  (goal <= %.1f)  %s\n", "start-up ratio", ratio, kGoal, ratio <= kGoal ? "PASS" : "FAIL");
+    std::fflush(stdout);
+    return 0;
+}
