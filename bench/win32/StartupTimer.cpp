@@ -56,8 +56,12 @@ bool Painted(HWND Window)
     return !unpainted;
 }
 
-// Milliseconds from CreateProcess to the shown and painted window; negative on failure.
-double RunOnce(const char* Program)
+struct Run {
+    double shownMs;   // to the visible window
+    double paintedMs; // to the window painted and its thread in its message loop; negative on failure
+};
+
+Run RunOnce(const char* Program)
 {
     std::string commandLine = std::string("\"") + Program + "\"";
     STARTUPINFOA startup{};
@@ -67,27 +71,31 @@ double RunOnce(const char* Program)
     if (!CreateProcessA(Program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process)) {
         std::fprintf(stderr, "cannot start %s (error %lu)\n", Program, GetLastError());
-        return -1;
+        return {-1, -1};
     }
     const auto deadline = start + kPatience;
+    const auto since = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
     Search search{process.dwProcessId, nullptr};
-    double elapsed = -1;
+    Run run{-1, -1};
     while (Clock::now() < deadline && WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
-        if (search.found == nullptr) EnumWindows(MatchShown, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr) {
+            EnumWindows(MatchShown, reinterpret_cast<LPARAM>(&search));
+            if (search.found != nullptr) run.shownMs = since();
+        }
         DWORD_PTR ignored = 0;
         if (search.found != nullptr && SendMessageTimeoutA(search.found, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored) &&
             Painted(search.found)) {
-            elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            run.paintedMs = since();
             break;
         }
         Sleep(1);
     }
-    if (elapsed < 0) std::fprintf(stderr, "%s showed no painted window\n", Program);
+    if (run.paintedMs < 0) std::fprintf(stderr, "%s showed no painted window\n", Program);
     TerminateProcess(process.hProcess, 0);
     WaitForSingleObject(process.hProcess, INFINITE);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return elapsed;
+    return run;
 }
 
 struct Summary {
@@ -127,21 +135,25 @@ int main(int argc, char** argv)
 
     // Alternating runs share whatever the machine's load does meanwhile; the first runs fill the
     // caches (and wine's) and are not counted.
-    std::vector<double> kelvara, bare;
+    std::vector<double> kelvaraShown, kelvara, bareShown, bare;
     for (int i = 0; i < warmup + runs; ++i) {
-        const double k = RunOnce(programs[0]);
-        const double b = RunOnce(programs[1]);
-        if (k < 0 || b < 0) return 1;
+        const Run k = RunOnce(programs[0]);
+        const Run b = RunOnce(programs[1]);
+        if (k.paintedMs < 0 || b.paintedMs < 0) return 1;
         if (i < warmup) continue;
-        kelvara.push_back(k);
-        bare.push_back(b);
+        kelvaraShown.push_back(k.shownMs);
+        kelvara.push_back(k.paintedMs);
+        bareShown.push_back(b.shownMs);
+        bare.push_back(b.paintedMs);
     }
 
     const Summary sk = Summarise(kelvara), sb = Summarise(bare);
     std::printf("%d runs each after %d warm-up runs, alternating\n", runs, warmup);
-    std::printf("%-18s %12s %12s %12s\n", "", "median", "min", "max");
-    std::printf("%-18s %9.1f ms %9.1f ms %9.1f ms\n", "kelvara", sk.median, sk.min, sk.max);
-    std::printf("%-18s %9.1f ms %9.1f ms %9.1f ms\n", "bare Win32 window", sb.median, sb.min, sb.max);
+    std::printf("%-18s %12s %12s %12s %14s\n", "", "median", "min", "max", "visible median");
+    std::printf("%-18s %9.1f ms %9.1f ms %9.1f ms %11.1f ms\n", "kelvara", sk.median, sk.min, sk.max,
+                Summarise(kelvaraShown).median);
+    std::printf("%-18s %9.1f ms %9.1f ms %9.1f ms %11.1f ms\n", "bare Win32 window", sb.median, sb.min, sb.max,
+                Summarise(bareShown).median);
     const double ratio = sk.median / sb.median;
     std::printf("%-18s %.2f  (goal <= %.1f)  %s\n", "start-up ratio", ratio, kGoal, ratio <= kGoal ? "PASS" : "FAIL");
     std::fflush(stdout);
