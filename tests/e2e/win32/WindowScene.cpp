@@ -1,7 +1,7 @@
 // Brings the program's window, under wine, into the state its screenshot shows: connected to the
 // module simulator, GetIP before SET STA, SET STA, GetIP once the module has joined. Then writes
-// the window's client area in screen coordinates ("X Y WIDTH HEIGHT") to RECT_FILE, waits until
-// DONE_FILE exists (the screen is captured meanwhile) and closes the window.
+// the window's client area and the whole window in screen coordinates ("X Y WIDTH HEIGHT", a line
+// each) to RECT_FILE, waits until DONE_FILE exists (the screen is captured meanwhile) and closes the window.
 //
 //   window_scene PORT RECT_FILE DONE_FILE      (in a working directory of its own)
 
@@ -76,7 +76,11 @@ int main(int argc, char** argv)
     GetClientRect(program.Window(), &client);
     POINT origin{0, 0};
     ClientToScreen(program.Window(), &origin);
-    std::ofstream(argv[2]) << origin.x << ' ' << origin.y << ' ' << client.right << ' ' << client.bottom << '\n';
+    RECT frame;
+    GetWindowRect(program.Window(), &frame);
+    std::ofstream(argv[2]) << origin.x << ' ' << origin.y << ' ' << client.right << ' ' << client.bottom << '\n'
+                           << frame.left << ' ' << frame.top << ' ' << frame.right - frame.left << ' '
+                           << frame.bottom - frame.top << '\n';
 
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (!std::filesystem::exists(argv[3]) && Clock::now() < deadline) Sleep(50);

@@ -2,7 +2,7 @@
 # The Windows program's main window under wine, as its screenshot: a fresh wine prefix on a
 # virtual display, the module simulator of the build machine on port 2323 as in the Linux
 # screenshot, the window brought into the same state (tests/e2e/win32/WindowScene.cpp) and its
-# client area cut from the screen.
+# client area cut from the screen (KELVARA_SCREENSHOT_FRAME=FILE also saves the whole window).
 #
 #   screenshot.sh WINDOWS_BUILD_DIR SIMULATOR OUTPUT_PNG
 set -eu
@@ -11,6 +11,7 @@ build=$(cd "$1" && pwd)
 sim=$2
 out=$(realpath -m "$3")
 port=${KELVARA_SCREENSHOT_PORT:-2323}
+frame=${KELVARA_SCREENSHOT_FRAME:+$(realpath -m "$KELVARA_SCREENSHOT_FRAME")}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-screenshot-XXXXXX")
 sim_pid=
@@ -35,7 +36,7 @@ done
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX" "$(dirname "$out")"
-export build port out work
+export build port out work frame
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" sh -eu -c '
     wineserver -p 60
     wineboot --init >/dev/null 2>&1
@@ -53,6 +54,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" sh -eu -c '
     done
     read -r x y w h <rect
     import -window root -crop "${w}x${h}+${x}+${y}" +repage -strip "$out"
+    if [ -n "$frame" ]; then
+        sed -n 2p rect | {
+            read -r x y w h
+            import -window root -crop "${w}x${h}+${x}+${y}" +repage -strip "$frame"
+        }
+    fi
     touch done
     wait $scene
     wineserver -k
