@@ -183,6 +183,20 @@ bool ProgramWindow::Click(HWND Button) const
            SendMessageTimeoutA(Button, BM_CLICK, 0, 0, SMTO_NORMAL, kAnswerPatienceMs, &ignored) != 0;
 }
 
+bool ProgramWindow::WaitUntilPainted(std::chrono::milliseconds Timeout) const
+{
+    const auto deadline = Clock::now() + Timeout;
+    while (window_ != nullptr) {
+        bool painted = !GetUpdateRect(window_, nullptr, FALSE);
+        for (HWND child : Children())
+            painted = painted && !(IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE));
+        if (painted) return true;
+        if (Clock::now() >= deadline) return false;
+        Sleep(10);
+    }
+    return false;
+}
+
 int ProgramWindow::Close(std::chrono::milliseconds Timeout)
 {
     if (window_ == nullptr) return -1;

@@ -38,6 +38,9 @@ public:
     // Clicks the button and returns once its handler has run; false when that took too long.
     bool Click(HWND Button) const;
 
+    // Waits until no window of the program awaits a paint; false when Timeout passed first.
+    bool WaitUntilPainted(std::chrono::milliseconds Timeout) const;
+
     // Asks the window to close and returns the program's exit code, or -1 when it did not end
     // within Timeout.
     int Close(std::chrono::milliseconds Timeout);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ProgramWindow.h"
 
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
     from = program.Text(terminal).size();
     if (!program.Click(program.Button("GetIP")) || !WaitFor(program, terminal, kAddress, from))
         return Fail("no address after SET STA", program);
-    Sleep(200); // the terminal area repaints from its own message queue
+    if (!program.WaitUntilPainted(std::chrono::seconds(10))) return Fail("the window was not painted", program);
 
     RECT client;
     GetClientRect(program.Window(), &client);
