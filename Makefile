@@ -75,13 +75,15 @@ windows: deps
 	$(WINE_ENV) cmake --build --preset windows -j $(JOBS)
 
 # The Windows suites under wine, in a fresh prefix made for the run; the window suites on a
-# virtual display.
+# virtual display. No window manager runs there, so wine would wait 2 s for one at every hidden
+# window: its windows are left unmanaged instead.
 test-windows: deps
 	rm -rf $(WINEPREFIX_DIR)
 	@[ -f build/windows/build.ninja ] || cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	mkdir -p $(WINEPREFIX_DIR)
 	$(WINE_ENV) xvfb-run -a sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
+	  wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null; \
 	  ctest --preset windows -j 2; rc=$$?; wineserver -k; exit $$rc'
 
 # Our own sources: the style check covers them all; clang-tidy reads the compile commands of the
