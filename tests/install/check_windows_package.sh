@@ -41,6 +41,7 @@ IFS=$'\n' read -r -d '' local_app_data app_data profile < <("$wine" cmd /c 'echo
 IFS=$'\n' read -r -d '' instdir shortcut documents profile_unix < <("$wine" winepath -u \
   "$local_app_data\\Programs\\kelvara" "$app_data\\Microsoft\\Windows\\Start Menu\\Programs\\kelvara.lnk" \
   "$profile\\Documents" "$profile" 2>/dev/null | tr -d '\r')
+instdir_windows="$local_app_data\\Programs\\kelvara"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\kelvara'
 users_root=$(dirname "$profile_unix")
 [ -n "$instdir" ] && [ -n "$shortcut" ] && [ -d "$documents" ] || { echo "FAIL: no user folders in $WINEPREFIX"; exit 1; }
@@ -58,6 +59,7 @@ else
   printf '[Edits]\r\nEdit1=192.168.4.1\r\n' >"$settings"
   settings_before=$(cksum <"$settings")
   trap 'rm -f "$settings"' EXIT
+  trap 'exit 1' INT TERM
 fi
 # The users' folders, less the temporary files and the links into the Unix home.
 snapshot() { (cd "$users_root" && find . -path '*/Temp' -prune -o -print | LC_ALL=C sort); }
@@ -74,9 +76,11 @@ actual=$(cd "$instdir" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C
 for file in kelvara.exe README.txt LICENSE.txt; do
   cmp -s "$scratch/zip/$top/$file" "$instdir/$file" || fail "$file differs from the ZIP's"
 done
-# The shortcut, and in it the documents folder as its working directory (its strings are UTF-16).
+# The shortcut: the program as its target (a path in the system's code page) and the documents
+# folder as its working directory (a UTF-16 string).
 hex() { od -An -tx1 -v | tr -d ' \n'; }
 if [ -f "$shortcut" ]; then
+  grep -aqF "$instdir_windows\\kelvara.exe" "$shortcut" || fail "the shortcut does not start $instdir_windows\\kelvara.exe"
   [[ $(hex <"$shortcut") == *$(printf '%s' "$profile\\Documents" | iconv -t UTF-16LE | hex)* ]] ||
     fail "the shortcut does not start in $profile\\Documents"
 else
@@ -87,7 +91,6 @@ for elsewhere in "$WINEPREFIX/drive_c/Program Files/kelvara" "$WINEPREFIX/drive_
 done
 # The entry in the user's list of programs.
 registry=$("$wine" reg query "$key" 2>/dev/null | tr -d '\r' | sed -E 's/^ +//; s/ {4}/|/g')
-instdir_windows="$local_app_data\\Programs\\kelvara"
 while IFS= read -r line; do
   grep -qxF "$line" <<<"$registry" || fail "uninstall entry lacks: $line"
 done <<EOF
