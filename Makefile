@@ -9,7 +9,7 @@ PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins \
             fonts-dejavu-core socat inetutils-telnetd procserv ccache \
             desktop-file-utils appstream man-db libxml2-utils binutils \
             clang-format clang-tidy \
-            g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb
+            g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb nsis
 # What `make package` needs beyond that: dpkg-shlibdeps for the dependencies, lintian to check.
 PACKAGE_PACKAGES := dpkg-dev lintian
 FUZZ_PACKAGES := clang libclang-rt-14-dev
@@ -18,7 +18,7 @@ BENCH_PACKAGES := putty xvfb xdotool
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-fuzz deps-bench deps-package build program test test-one tsa quick lint format run package demo bench fuzz clean windows test-windows
+.PHONY: deps deps-fuzz deps-bench deps-package build program test test-one tsa quick lint format run package demo bench fuzz clean windows test-windows windows-package
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -85,6 +85,13 @@ test-windows: deps
 	$(WINE_ENV) xvfb-run -a sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
 	  wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null; \
 	  ctest --preset windows -j 2; rc=$$?; wineserver -k; exit $$rc'
+
+# The Windows release files, build/windows/package/kelvara-*-win64.zip and .exe: a ZIP of the
+# program, README.txt and LICENSE.txt, and a per-user installer made with NSIS.
+windows-package: deps
+	@[ -f build/windows/build.ninja ] || cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target kelvara
+	cpack --config build/windows/CPackConfig.cmake
 
 # Our own sources: the style check covers them all; clang-tidy reads the compile commands of the
 # debug tree (configured here if need be, not built) and the nearest .clang-tidy, tests' lighter.
