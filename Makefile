@@ -9,7 +9,7 @@ PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins \
             fonts-dejavu-core socat inetutils-telnetd procserv ccache \
             desktop-file-utils appstream man-db libxml2-utils binutils \
             clang-format clang-tidy \
-            g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb
+            g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb nsis
 # What `make package` needs beyond that: dpkg-shlibdeps for the dependencies, lintian to check.
 PACKAGE_PACKAGES := dpkg-dev lintian
 FUZZ_PACKAGES := clang libclang-rt-14-dev
@@ -18,7 +18,7 @@ BENCH_PACKAGES := putty xvfb xdotool
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-fuzz deps-bench deps-package build program test test-one tsa quick lint format run package demo bench fuzz clean windows test-windows windows-screenshot bench-windows
+.PHONY: deps deps-fuzz deps-bench deps-package build program test test-one tsa quick lint format run package demo bench fuzz clean windows test-windows windows-package windows-screenshot bench-windows
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -44,10 +44,9 @@ build: deps
 	@[ -f build/$(PRESET)/build.ninja ] || cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-# The lint step and the locking rules check first, then every test, once plainly and once under
-# each sanitizer, then the Windows build under wine.
+# The lint step (style, clang-tidy and the locking rules) first, then every test, once plainly
+# and once under each sanitizer, then the Windows build under wine.
 test: deps lint
-	$(MAKE) --no-print-directory tsa
 	$(MAKE) --no-print-directory PRESET=debug test-one
 	$(MAKE) --no-print-directory PRESET=asan test-one
 	$(MAKE) --no-print-directory PRESET=tsan test-one
@@ -56,8 +55,9 @@ test: deps lint
 test-one: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
-# Clang's thread-safety analysis over the whole tree: a build that fails on any locking rule
-# broken (GUARDED_BY, REQUIRES, EXCLUDES). Nothing is run.
+# Clang's thread-safety analysis as a whole clang build that fails on any locking rule broken
+# (GUARDED_BY, REQUIRES, EXCLUDES). Nothing is run. `make lint` checks the same rules, tests
+# included, without building.
 tsa: deps deps-fuzz
 	@[ -f build/tsa/build.ninja ] || cmake --preset tsa
 	cmake --build --preset tsa -j $(JOBS)
@@ -75,7 +75,9 @@ windows: deps
 	$(WINE_ENV) cmake --build --preset windows -j $(JOBS)
 
 # The Windows suites under wine, in a fresh prefix made for the run; the window suites on a
-# virtual display. The end-to-end test runs the program against the simulator of the debug tree.
+# virtual display. No window manager runs there, so wine would wait 2 s for one at every hidden
+# window: its windows are left unmanaged instead. The end-to-end test runs the program against
+# the simulator of the debug tree.
 test-windows: deps
 	rm -rf $(WINEPREFIX_DIR)
 	@[ -f build/debug/build.ninja ] || cmake --preset debug
@@ -84,6 +86,7 @@ test-windows: deps
 	cmake --build --preset windows -j $(JOBS)
 	mkdir -p $(WINEPREFIX_DIR)
 	$(WINE_ENV) xvfb-run -a sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
+	  wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null; \
 	  ctest --preset windows -j 2; rc=$$?; wineserver -k; exit $$rc'
 
 # The window under wine, in the state of the Linux screenshot, beside it as
@@ -94,6 +97,13 @@ windows-screenshot: windows
 	tests/e2e/win32/screenshot.sh build/windows build/debug/tools/modsim/kelvara-modsim \
 	  dist/windows/screenshots/main-window.png
 
+# The Windows release files, build/windows/package/kelvara-*-win64.zip and .exe: a ZIP of the
+# program, README.txt and LICENSE.txt, and a per-user installer made with NSIS.
+windows-package: deps
+	@[ -f build/windows/build.ninja ] || cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target kelvara
+	cpack --config build/windows/CPackConfig.cmake
+
 # Our own sources: the style check covers them all; clang-tidy reads the compile commands of the
 # debug tree (configured here if need be, not built) and the nearest .clang-tidy, tests' lighter.
 LINT_DIRS    := app telnet platform tools tests bench
@@ -103,7 +113,7 @@ TIDY_FILES   := '^$(CURDIR)/(app|telnet|platform|tools|tests)/.*\.cpp$$'
 lint: deps
 	@$(LINT_SOURCES) | sort | xargs -P $(JOBS) -n 8 clang-format --dry-run -Werror
 	@[ -f build/debug/build.ninja ] || cmake --preset debug
-	run-clang-tidy -p build/debug -j $(JOBS) -quiet $(TIDY_FILES)
+	run-clang-tidy -p build/debug -j $(JOBS) -quiet -extra-arg=-Wthread-safety $(TIDY_FILES)
 
 # Rewrites our own sources in the house style.
 format:

@@ -1,5 +1,5 @@
 # `make package`: a Debian package of what `cmake --install` installs, into /usr.
-set(CPACK_GENERATOR DEB)
+# `make windows-package`: a ZIP and a per-user installer of the Windows build.
 set(CPACK_PACKAGE_NAME kelvara)
 set(CPACK_PACKAGE_VENDOR "The kelvara developers")
 set(CPACK_PACKAGE_CONTACT "The kelvara developers <maintainers@users.noreply.c-seed-730132ab.example>"
@@ -15,22 +15,12 @@ and whatever the module prints shows up in a terminal area.
 The package also contains kelvara-modsim, a simulated module that runs real
 Lua 5.1, for trying the tool without hardware.")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://github.com/kelvara/kelvara)
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(CPACK_DEBIAN_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Beyond the libraries the binaries name: Qt's platform plugins, without which no window opens,
-# and the monospaced font with Cyrillic the terminal area prefers.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-dejavu-core)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows/Packaging.cmake)
+else()
+  include(${CMAKE_CURRENT_LIST_DIR}/linux/Packaging.cmake)
+endif()
 include(CPack)

@@ -1,0 +1,125 @@
+#!/bin/bash
+# usage: check_windows_package.sh CPACK CPACK_CONFIG SCRATCH_DIR WINE
+# Makes the ZIP and the installer as `make windows-package` does, checks the ZIP's contents, then
+# installs silently in the wine prefix WINEPREFIX names, checks the per-user install, uninstalls
+# silently and checks that everything installed is gone while the user's settings file stays.
+set -u
+cpack_program=$1 cpack_config=$2 scratch=$3 wine=$4
+cmake_program=$(dirname "$cpack_program")/cmake
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# Wine writes desktop menu entries for new shortcuts into the Unix home; not for a test.
+export WINEDEBUG=-all WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+if ! "$cpack_program" --config "$cpack_config" -B "$scratch/package" >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log"
+  echo "FAIL: cpack"
+  exit 1
+fi
+zip=$(echo "$scratch"/package/kelvara-*-win64.zip)
+installer=$(echo "$scratch"/package/kelvara-*-win64.exe)
+[ -f "$zip" ] && [ -f "$installer" ] || { ls "$scratch/package"; echo "FAIL: no ZIP or installer"; exit 1; }
+
+# The ZIP: one folder named after the package, holding exactly the program and its two texts.
+top=$(basename "$zip" .zip)
+expected="$top/LICENSE.txt
+$top/README.txt
+$top/kelvara.exe"
+listing=$("$cmake_program" -E tar tf "$zip" | grep -v '/$' | LC_ALL=C sort)
+[ "$listing" = "$expected" ] || { fail "the ZIP holds other files:"; diff <(echo "$expected") <(echo "$listing"); }
+mkdir -p "$scratch/zip" && (cd "$scratch/zip" && "$cmake_program" -E tar xf "$zip")
+for text in README.txt LICENSE.txt; do
+  grep -q $'[^\r]$' "$scratch/zip/$top/$text" && fail "$text has a line without CR LF"
+done
+# The stock installer script asks for administrator rights; ours must not.
+grep -aq 'requestedExecutionLevel level="asInvoker"' "$installer" || fail "the installer asks for more than the user's rights"
+
+# Where this user's folders are in the prefix, as Unix paths.
+IFS=$'\n' read -r -d '' local_app_data app_data profile < <("$wine" cmd /c 'echo %LOCALAPPDATA%&echo %APPDATA%&echo %USERPROFILE%' | tr -d '\r')
+IFS=$'\n' read -r -d '' instdir shortcut documents profile_unix < <("$wine" winepath -u \
+  "$local_app_data\\Programs\\kelvara" "$app_data\\Microsoft\\Windows\\Start Menu\\Programs\\kelvara.lnk" \
+  "$profile\\Documents" "$profile" 2>/dev/null | tr -d '\r')
+instdir_windows="$local_app_data\\Programs\\kelvara"
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\kelvara'
+users_root=$(dirname "$profile_unix")
+[ -n "$instdir" ] && [ -n "$shortcut" ] && [ -d "$documents" ] || { echo "FAIL: no user folders in $WINEPREFIX"; exit 1; }
+
+# A prefix used before may hold an install left by a failed run.
+if [ -e "$instdir" ] || [ -e "$shortcut" ]; then
+  rm -rf "$instdir" "$shortcut"
+  "$wine" reg delete "$key" /f >/dev/null 2>&1
+fi
+# The user's settings file: one already there is the user's own and is only compared.
+settings=$documents/kelvara.ini
+if [ -e "$settings" ]; then
+  settings_before=$(cksum <"$settings")
+else
+  printf '[Edits]\r\nEdit1=192.168.4.1\r\n' >"$settings"
+  settings_before=$(cksum <"$settings")
+  trap 'rm -f "$settings"' EXIT
+  trap 'exit 1' INT TERM
+fi
+# The users' folders, less the temporary files and the links into the Unix home.
+snapshot() { (cd "$users_root" && find . -path '*/Temp' -prune -o -print | LC_ALL=C sort); }
+before=$(snapshot)
+
+# Install.
+"$wine" "$installer" /S || fail "the installer ended with code $?"
+expected="LICENSE.txt
+README.txt
+Uninstall.exe
+kelvara.exe"
+actual=$(cd "$instdir" 2>/dev/null && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$actual" = "$expected" ] || { fail "installed files differ:"; diff <(echo "$expected") <(echo "$actual"); }
+for file in kelvara.exe README.txt LICENSE.txt; do
+  cmp -s "$scratch/zip/$top/$file" "$instdir/$file" || fail "$file differs from the ZIP's"
+done
+# The shortcut: the program as its target (a path in the system's code page) and the documents
+# folder as its working directory (a UTF-16 string).
+hex() { od -An -tx1 -v | tr -d ' \n'; }
+if [ -f "$shortcut" ]; then
+  grep -aqF "$instdir_windows\\kelvara.exe" "$shortcut" || fail "the shortcut does not start $instdir_windows\\kelvara.exe"
+  [[ $(hex <"$shortcut") == *$(printf '%s' "$profile\\Documents" | iconv -t UTF-16LE | hex)* ]] ||
+    fail "the shortcut does not start in $profile\\Documents"
+else
+  fail "no shortcut $shortcut"
+fi
+for elsewhere in "$WINEPREFIX/drive_c/Program Files/kelvara" "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/kelvara.lnk"; do
+  [ -e "$elsewhere" ] && fail "installed outside the user's folders: $elsewhere"
+done
+# The entry in the user's list of programs.
+registry=$("$wine" reg query "$key" 2>/dev/null | tr -d '\r' | sed -E 's/^ +//; s/ {4}/|/g')
+while IFS= read -r line; do
+  grep -qxF "$line" <<<"$registry" || fail "uninstall entry lacks: $line"
+done <<EOF
+DisplayName|REG_SZ|kelvara
+DisplayVersion|REG_SZ|$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$cpack_config")
+DisplayIcon|REG_SZ|$instdir_windows\\kelvara.exe
+Publisher|REG_SZ|The kelvara developers
+InstallLocation|REG_SZ|$instdir_windows
+UninstallString|REG_SZ|"$instdir_windows\\Uninstall.exe"
+QuietUninstallString|REG_SZ|"$instdir_windows\\Uninstall.exe" /S
+NoModify|REG_DWORD|0x1
+NoRepair|REG_DWORD|0x1
+EOF
+size=$(sed -n 's/^EstimatedSize|REG_DWORD|//p' <<<"$registry")
+[ -n "$size" ] && [ $((size)) -ge $(($(stat -c %s "$instdir/kelvara.exe") / 1024)) ] ||
+  fail "EstimatedSize '$size' is less than the program's size in KiB"
+
+# Uninstall. The uninstaller runs on from a copy of itself and returns at once; removing the
+# program's folder is its last step.
+"$wine" "$instdir/Uninstall.exe" /S || fail "the uninstaller ended with code $?"
+for _ in $(seq 300); do [ -e "$instdir" ] || break; sleep 0.1; done
+[ -e "$instdir" ] && fail "left after uninstalling: $(cd "$instdir" && find . -mindepth 1)"
+[ -e "$shortcut" ] && fail "the shortcut is left after uninstalling"
+"$wine" reg query "$key" >/dev/null 2>&1 && fail "the uninstall entry is left after uninstalling"
+# The installer may have made the user's programs folder, a folder of the system's own.
+after=$(snapshot | grep -vx './[^/]*/AppData/Local/Programs')
+before=$(grep -vx './[^/]*/AppData/Local/Programs' <<<"$before")
+[ "$after" = "$before" ] || { fail "the users' folders differ after uninstalling:"; diff <(echo "$before") <(echo "$after"); }
+[ "$(cksum <"$settings" 2>/dev/null)" = "$settings_before" ] || fail "the settings file in Documents was changed or removed"
+
+[ "$failures" = 0 ] && echo "installer: $(stat -c %s "$installer") bytes, ZIP: $(stat -c %s "$zip") bytes"
+exit $((failures > 0))
