@@ -90,11 +90,13 @@ test-windows: deps
 	  ctest --preset windows -j 2; rc=$$?; wineserver -k; exit $$rc'
 
 # The window under wine, in the state of the Linux screenshot, beside it as
-# dist/windows/screenshots/main-window.png.
+# dist/windows/screenshots/main-window.png (its client area, as the Linux one) and, with the
+# frame wine draws, main-window-framed.png.
 windows-screenshot: windows
 	@[ -f build/debug/build.ninja ] || cmake --preset debug
 	cmake --build --preset debug -j $(JOBS) --target modsim
-	tests/e2e/win32/screenshot.sh build/windows build/debug/tools/modsim/kelvara-modsim \
+	KELVARA_SCREENSHOT_FRAME=dist/windows/screenshots/main-window-framed.png \
+	  tests/e2e/win32/screenshot.sh build/windows build/debug/tools/modsim/kelvara-modsim \
 	  dist/windows/screenshots/main-window.png
 
 # The Windows release files, build/windows/package/kelvara-*-win64.zip and .exe: a ZIP of the

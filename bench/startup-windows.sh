@@ -25,6 +25,8 @@ echo "== start-up under wine ($(wine --version 2>/dev/null || echo wine)), Xvfb"
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" sh -eu -c '
     wineserver -p 60
     wineboot --init >/dev/null 2>&1
+    # No window manager runs on the virtual display: wine draws the frames itself, as on Windows.
+    wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null
     wine "$build/bench/win32/startup_timer.exe" --runs "$runs" \
         "$(winepath -w "$build/app/kelvara.exe")" "$(winepath -w "$build/bench/win32/startup_bare_window.exe")"
     rc=$?

@@ -61,6 +61,9 @@ int main(int argc, char** argv)
 
     size_t from = program.Text(terminal).size();
     if (!program.Click(program.Button("OPEN"))) return Fail("OPEN failed", program);
+    // The negotiating simulator reports the terminal type it was given; GetIP's answer comes after.
+    if (!WaitFor(program, terminal, "terminal type: ", from)) return Fail("no negotiation", program);
+    from = program.Text(terminal).size();
     if (!program.Click(program.Button("GetIP")) || !WaitFor(program, terminal, ">", from))
         return Fail("no answer to GetIP", program);
     program.SetText(edits[2], "HomeNet");

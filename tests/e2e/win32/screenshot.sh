@@ -40,6 +40,8 @@ export build port out work frame
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" sh -eu -c '
     wineserver -p 60
     wineboot --init >/dev/null 2>&1
+    # No window manager runs on the virtual display: wine draws the frames itself, as on Windows.
+    wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null
     cd "$work/scene"
     wine "$build/tests/e2e/win32/window_scene.exe" "$port" rect done &
     scene=$!
