@@ -27,9 +27,10 @@ xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" sh -eu -c '
     wineboot --init >/dev/null 2>&1
     # No window manager runs on the virtual display: wine draws the frames itself, as on Windows.
     wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null
+    rc=0
     wine "$build/bench/win32/startup_timer.exe" --runs "$runs" \
-        "$(winepath -w "$build/app/kelvara.exe")" "$(winepath -w "$build/bench/win32/startup_bare_window.exe")"
-    rc=$?
+        "$(winepath -w "$build/app/kelvara.exe")" "$(winepath -w "$build/bench/win32/startup_bare_window.exe")" ||
+        rc=$?
     wineserver -k
     exit $rc
 '
