@@ -199,6 +199,8 @@ TEST_P(ExitRequest, EndsTheProgramWithinASecond)
     if (request.FinishedOnReturn) {
         EXPECT_EQ(ReadFile("kelvara.ini"), expected) << "not written when the request returned";
     }
+    // From its arrival (none when the program ended first).
+    if (request.Announced) program.WaitForLine("request");
     const auto code = program.WaitForExit(1s);
     ASSERT_TRUE(code) << "still running a second after the request; standard error: " << program.Stderr();
     EXPECT_EQ(*code, 0);

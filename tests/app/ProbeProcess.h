@@ -17,6 +17,9 @@ struct EndRequest {
     // Whether the program has finished its orderly end when the request returns, as the system
     // may end it right after (a session ending on Windows).
     bool FinishedOnReturn;
+    // Whether its delivery takes a time of its own (a thread the console starts in the program):
+    // the exit probe then reports "request" once the program has it.
+    bool Announced;
 };
 
 // Any thread: asks the calling process itself to end from outside, as SIGTERM or the console's

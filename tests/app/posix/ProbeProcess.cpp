@@ -53,7 +53,9 @@ void RequestOwnEnd() { ::kill(::getpid(), SIGTERM); }
 
 std::vector<EndRequest> ProbeProcess::EndRequests()
 {
-    return {{"SIGTERM", SIGTERM, false}, {"SIGINT_CtrlC", SIGINT, false}, {"SIGHUP_SessionEnd", SIGHUP, false}};
+    return {{"SIGTERM", SIGTERM, false, false},
+            {"SIGINT_CtrlC", SIGINT, false, false},
+            {"SIGHUP_SessionEnd", SIGHUP, false, false}};
 }
 
 bool ProbeProcess::ReadSome(std::chrono::milliseconds Timeout)

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "HandOffWindow.h"
+#include "TerminationEvent.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ BOOL CALLBACK FindBoxText(HWND Child, LPARAM Text)
     return FALSE;
 }
 
+VOID CALLBACK AnnounceRequest(PVOID, BOOLEAN) { Report("request"); }
+
 // Sees every message of the main thread's windows after it has been handled: the form shown,
 // a message box's dialog with its text in place.
 LRESULT CALLBACK Watch(int Code, WPARAM WParam, LPARAM LParam)
@@ -38,6 +41,11 @@ LRESULT CALLBACK Watch(int Code, WPARAM WParam, LPARAM LParam)
     if (Code == HC_ACTION) {
         if (message->message == WM_SHOWWINDOW && message->wParam && message->hwnd == form) {
             Report("window");
+            // The loop watches the request by now; the console delivers its keys in a thread of
+            // its own, which takes its time under load.
+            HANDLE wait = nullptr;
+            RegisterWaitForSingleObject(&wait, TerminationEvent(), AnnounceRequest, nullptr, INFINITE,
+                                        WT_EXECUTEONLYONCE);
         } else if (message->message == WM_INITDIALOG && ClassOf(message->hwnd) == "#32770") {
             std::string text;
             EnumChildWindows(message->hwnd, FindBoxText, reinterpret_cast<LPARAM>(&text));

@@ -125,9 +125,9 @@ void RequestOwnEnd() { RequestTermination(); }
 
 std::vector<EndRequest> ProbeProcess::EndRequests()
 {
-    return {{"SessionEnd", kSessionEnd, true},
-            {"ConsoleCtrlC", kCtrlC, false},
-            {"ConsoleCtrlBreak", kCtrlBreak, false}};
+    return {{"SessionEnd", kSessionEnd, true, false},
+            {"ConsoleCtrlC", kCtrlC, false, true},
+            {"ConsoleCtrlBreak", kCtrlBreak, false, true}};
 }
 
 bool ProbeProcess::ReadSome(std::chrono::milliseconds Timeout)
