@@ -1,66 +1,36 @@
-// Ending the program from every state it can be in: the request comes as SIGTERM (the session
-// ending, or Ctrl+C), the window closes as if the user had closed it, the settings are written
-// and the message loop ends promptly. A request cannot be taken back, so every test runs in a
+// Ending the program from every state it can be in: the request comes from outside (on Linux a
+// signal, on Windows the session's end or the console's keys), the window closes as if the user had closed it, the
+// settings are written and the message loop ends promptly. A request cannot be taken back, so every test runs in a
 // process of its own (ctest starts one per test).
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
-
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "EventLoop.h"
 #include "FakeModule.h"
 #include "FormFixture.h"
+#include "HangingListener.h"
 #include "ProbeProcess.h"
 #include "ProcessResources.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-extern char** environ;
-
 namespace {
 
-// A port on which connecting hangs: its one-place backlog is already taken, so the kernel drops
-// further SYNs and the client keeps retrying, as towards an address where nothing answers.
-class HangingListener {
-public:
-    HangingListener()
-    {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        ::listen(listen_, 0);
-        socklen_t len = sizeof addr;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        EXPECT_EQ(::connect(filler_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    }
-    ~HangingListener()
-    {
-        ::close(filler_);
-        ::close(listen_);
-    }
-    uint16_t Port() const { return port_; }
+constexpr auto kWriteBits =
+    std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write;
 
-private:
-    int listen_ = -1, filler_ = -1;
-    uint16_t port_ = 0;
-};
+std::string ReadFile(const char* Name)
+{
+    std::ifstream in(Name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 class ExitPath : public FormFixture {
 protected:
@@ -74,10 +44,10 @@ protected:
     // termination request sent After later; returns how long the loop ran.
     Clock::duration RunAndTerminate(std::function<void()> Action, std::chrono::milliseconds After)
     {
-        QTimer::singleShot(0, [&] { Action(); });
+        PostToLoop([&] { Action(); });
         std::thread terminator([After] {
             std::this_thread::sleep_for(After);
-            ::kill(::getpid(), SIGTERM);
+            RequestOwnEnd();
         });
         const auto start = Clock::now();
         application->Run();
@@ -159,104 +129,102 @@ TEST_F(ExitPath, WhileTheModuleFloods)
 TEST(ExitProcess, TerminationEndsWithExitCodeZero)
 {
     ScopedWorkDir dir;
-    const char* program = KELVARA_PROGRAM;
-    char* const argv[] = {const_cast<char*>(program), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program, nullptr, nullptr, argv, environ), 0);
-    std::this_thread::sleep_for(1500ms); // up and showing its window
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    const auto deadline = Clock::now() + 10s;
-    while (::waitpid(pid, &status, WNOHANG) == 0 && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream in("kelvara.ini", std::ios::binary);
-    const std::string settings((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(settings, "[Edits]\r\nEdit1=192.168.4.1\r\nEdit2=23\r\n");
+    ProbeProcess program(KELVARA_PROGRAM);
+    const EndRequest request = ProbeProcess::EndRequests().front();
+#ifndef _WIN32
+    // The plain program cannot say when its window is up (on Windows the request waits for it).
+    std::this_thread::sleep_for(1500ms);
+#endif
+    program.RequestEnd(request);
+    const auto code = program.WaitForExit(10s);
+    ASSERT_TRUE(code) << "still running after the request";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(ReadFile("kelvara.ini"), "[Edits]\r\nEdit1=192.168.4.1\r\nEdit2=23\r\n");
 }
 
 // A port where nothing listens, so that OPEN is refused at once.
 uint16_t RefusingPort()
 {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(s);
-    return ntohs(addr.sin_port);
-}
-
-std::string ReadFile(const char* Name)
-{
-    std::ifstream in(Name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const FakeModule gone;
+    return gone.Port();
 }
 
 // A termination request ends the real entry routine within a second with exit code 0, whatever
 // the close handler does and whatever box is up; nobody is there to answer a box, so a failure
-// goes to standard error.
+// goes to standard error. Each way the platform has to ask, from each state.
 struct Ending {
     const char* name;
-    int signal;
     bool writable;
-    // What the user does first, and the box that it leaves up when the signal comes.
+    // What the user does first ("open" towards a refused port), and the box that it leaves up when
+    // the request comes.
     std::string action;
     std::string box;
     // The failure reported on standard error, or none.
     std::string failure;
 };
 
-TEST(ExitProcess, ATerminationRequestEndsTheProgramWithinASecond)
+const std::string kUnwritable = "Unable to write to ./kelvara.ini.";
+const Ending kEndings[] = {
+    {"WritableFile", true, "", "", ""},
+    {"UnwritableFile", false, "", "", kUnwritable},
+    {"UnwritableFile_TheClosesFailureUp", false, "close", kUnwritable, kUnwritable},
+    {"WritableFile_ARefusedOpensBoxUp", true, "open", "server not responding.", ""},
+    {"UnwritableFile_ARefusedOpensBoxUp", false, "open", "server not responding.", kUnwritable},
+};
+
+class ExitRequest : public ::testing::TestWithParam<std::tuple<EndRequest, Ending>> {};
+
+TEST_P(ExitRequest, EndsTheProgramWithinASecond)
 {
+    const auto& [request, c] = GetParam();
+    if (const std::string why = ProbeProcess::Unavailable(request); !why.empty()) GTEST_SKIP() << why;
     const std::string refused = std::to_string(RefusingPort());
     const std::string kOriginal = "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2398\r\n";
-    const std::string kUnwritable = "Unable to write to ./kelvara.ini.";
-    const Ending kCases[] = {
-        {"writable file", SIGTERM, true, "", "", ""},
-        {"unwritable file", SIGTERM, false, "", "", kUnwritable},
-        {"unwritable file, Ctrl+C", SIGINT, false, "", "", kUnwritable},
-        {"unwritable file, the session ending", SIGHUP, false, "", "", kUnwritable},
-        {"unwritable file, the close's write failure up", SIGTERM, false, "close", kUnwritable, kUnwritable},
-        {"writable file, a refused OPEN's box up", SIGTERM, true, "open " + refused, "server not responding.", ""},
-        {"unwritable file, a refused OPEN's box up", SIGTERM, false, "open " + refused, "server not responding.",
-         kUnwritable},
-    };
-    for (const Ending& c : kCases) {
-        SCOPED_TRACE(c.name);
-        ScopedWorkDir dir;
-        std::ofstream("kelvara.ini", std::ios::binary) << kOriginal;
-        // No write bit counts as read-only, also for root.
-        if (!c.writable) ::chmod("kelvara.ini", 0444);
-        ProbeProcess program(KELVARA_EXIT_PROBE);
-        ASSERT_TRUE(program.WaitForLine("window"));
-        if (!c.action.empty()) {
-            program.Send(c.action);
-            ASSERT_TRUE(program.WaitForLine("box " + c.box));
-        }
-
-        program.Signal(c.signal);
-        const auto status = program.WaitForExit(1s);
-        ASSERT_TRUE(status) << "still running a second after the request";
-        ASSERT_TRUE(WIFEXITED(*status)) << "status " << *status;
-        EXPECT_EQ(WEXITSTATUS(*status), 0);
-        EXPECT_EQ(program.NextLine(0ms), std::nullopt) << "a box shown after the request";
-
-        const std::string errors = program.Stderr();
-        if (c.failure.empty()) {
-            EXPECT_EQ(errors.find("Unable"), std::string::npos) << errors;
-        } else {
-            // Reported once: by the close handler's run on the request, not by the box it closed.
-            EXPECT_NE(errors.find(": " + c.failure + "\n"), std::string::npos) << errors;
-            EXPECT_EQ(errors.find(c.failure), errors.rfind(c.failure)) << errors;
-        }
-        const std::string port = c.action.empty() ? "2398" : refused;
-        const std::string address = c.action.empty() ? "10.0.0.7" : "127.0.0.1";
-        EXPECT_EQ(ReadFile("kelvara.ini"),
-                  c.writable ? "[Edits]\r\nEdit1=" + address + "\r\nEdit2=" + port + "\r\n" : kOriginal);
+    ScopedWorkDir dir;
+    std::ofstream("kelvara.ini", std::ios::binary) << kOriginal;
+    // No write permission counts as read-only, also for root.
+    if (!c.writable) std::filesystem::permissions("kelvara.ini", std::filesystem::perms::all & ~kWriteBits);
+    ProbeProcess program(KELVARA_EXIT_PROBE);
+    ASSERT_TRUE(program.WaitForLine("window"));
+    if (!c.action.empty()) {
+        program.Send(c.action == "open" ? "open " + refused : c.action);
+        ASSERT_TRUE(program.WaitForLine("box " + c.box));
     }
+
+    program.RequestEnd(request);
+    const std::string port = c.action == "open" ? refused : "2398";
+    const std::string address = c.action == "open" ? "127.0.0.1" : "10.0.0.7";
+    const std::string expected = c.writable ? "[Edits]\r\nEdit1=" + address + "\r\nEdit2=" + port + "\r\n" : kOriginal;
+    // The system may end the program as soon as such a request returns.
+    if (request.FinishedOnReturn) {
+        EXPECT_EQ(ReadFile("kelvara.ini"), expected) << "not written when the request returned";
+    }
+    // From its arrival (none when the program ended first).
+    if (request.Announced) program.WaitForLine("request");
+    const auto code = program.WaitForExit(1s);
+    ASSERT_TRUE(code) << "still running a second after the request; standard error: " << program.Stderr();
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(program.NextLine(0ms), std::nullopt) << "a box shown after the request";
+
+    const std::string errors = program.Stderr();
+    if (c.failure.empty()) {
+        EXPECT_EQ(errors.find("Unable"), std::string::npos) << errors;
+    } else {
+        // Reported once: by the close handler's run on the request, not by the box it closed.
+        EXPECT_NE(errors.find(": " + c.failure + "\n"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find(c.failure), errors.rfind(c.failure)) << errors;
+    }
+    EXPECT_EQ(ReadFile("kelvara.ini"), expected);
+    std::filesystem::permissions("kelvara.ini", kWriteBits, std::filesystem::perm_options::add);
 }
+
+void PrintTo(const Ending& E, std::ostream* Out) { *Out << E.name; }
+
+INSTANTIATE_TEST_SUITE_P(EachRequestAndState, ExitRequest,
+                         ::testing::Combine(::testing::ValuesIn(ProbeProcess::EndRequests()),
+                                            ::testing::ValuesIn(kEndings)),
+                         [](const auto& Info) {
+                             return std::string(std::get<0>(Info.param).Name) + "_" + std::get<1>(Info.param).name;
+                         });
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <thread>
 
@@ -22,3 +23,5 @@ void ProcessEventsFor(std::chrono::milliseconds Duration)
 }
 
 void ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+void PostToLoop(std::function<void()> Routine) { QTimer::singleShot(0, std::move(Routine)); }

@@ -14,3 +14,6 @@ void ProcessEventsFor(std::chrono::milliseconds Duration);
 
 // Main thread. Runs what is queued now and returns.
 void ProcessPendingEvents();
+
+// Main thread. Queues Routine to run from the event loop, as a click would come.
+void PostToLoop(std::function<void()> Routine);

@@ -40,6 +40,18 @@ AnsiString ProgramPath()
     return n == 0 || n >= sizeof path ? AnsiString("kelvara") : AnsiString(path, n);
 }
 
+// The system's wait thread: the request may come while an exception box runs a loop of its own,
+// which knows nothing of the event, so it is handed to whatever loop the main thread is in.
+VOID CALLBACK OnTerminationEvent(PVOID Application, BOOLEAN)
+{
+    auto* application = static_cast<TApplication*>(Application);
+    HandOffWindow::Post(
+        [application](bool Deliver) {
+            if (Deliver) application->Terminate();
+        },
+        HandOffWindow::Generation());
+}
+
 } // namespace
 
 TApplication::TApplication() : TComponent(nullptr), programPath_(ProgramPath())
@@ -76,43 +88,33 @@ void TApplication::Run()
 {
     if (MainForm_ == nullptr) return;
     TerminationRequest::Install();
-    HANDLE termination = TerminationEvent();
+    HANDLE wait = nullptr;
+    if (HANDLE termination = TerminationEvent())
+        RegisterWaitForSingleObject(&wait, termination, OnTerminationEvent, this, INFINITE, WT_EXECUTEONLYONCE);
     MainForm_->Show();
-    for (;;) {
-        // A termination request ends the program the orderly way, once.
-        const DWORD waitFor = termination != nullptr && !terminationRequested_ ? 1 : 0;
-        const DWORD ready =
-            MsgWaitForMultipleObjectsEx(waitFor, &termination, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (waitFor == 1 && ready == WAIT_OBJECT_0) Terminate();
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                // A receive thread blocked in its hand-off must not wait for a loop that has ended.
-                TThread::CancelPendingHandOffs();
-                return;
-            }
-            if (MainForm_ == nullptr || !IsDialogMessageA(MainForm_->Handle(), &message)) {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
-            }
-            // A request that waited for the exception boxes to go resumes once they have.
-            if (terminationRequested_ && !terminated_ && openBoxes_.empty()) Terminate();
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (!IsDialogMessageA(MainForm_->Handle(), &message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
         }
     }
+    if (wait != nullptr) UnregisterWaitEx(wait, INVALID_HANDLE_VALUE);
+    // A receive thread blocked in its hand-off must not wait for a loop that has ended.
+    TThread::CancelPendingHandOffs();
 }
 
 void TApplication::Terminate()
 {
     AssertMainThread();
     terminationRequested_ = true;
-    if (!openBoxes_.empty()) {
-        // Each box runs a loop of its own inside the handler that showed it; that handler has to
-        // finish before the close handler may run. The main loop resumes the request afterwards.
-        EnumThreadWindows(GetCurrentThreadId(), CloseMessageBox, 0);
-        return;
-    }
+    // Closed by their own loops once this returns; the handlers that showed them have already
+    // ended, so nothing runs on behind the close handler's back.
+    if (!openBoxes_.empty()) EnumThreadWindows(GetCurrentThreadId(), CloseMessageBox, 0);
     if (terminated_) return;
     terminated_ = true;
+    // At once, not once the boxes have gone: after a log-off or shut-down message the system may
+    // end the process, so the settings are written before the message returns.
     if (MainForm_ != nullptr) MainForm_->Close();
     // Ends the loop even when the close handler failed or kept the window: nobody may be there.
     PostQuitMessage(0);

@@ -17,6 +17,7 @@
 #include "TStatusBar.h"
 #include "TStatusPanels.h"
 #include "TerminationEvent.h"
+#include "TerminationRequest.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
         // done before this returns, as the system may end the process then.
         if (WParam) {
             RequestTermination();
-            if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) form->Close();
+            if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window)))
+                if (auto* application = dynamic_cast<TApplication*>(form->Owner())) application->Terminate();
         }
         return 0;
     default: break;
@@ -144,20 +146,22 @@ void TForm::Show()
 void TForm::Close()
 {
     AssertMainThread();
-    // While an earlier close's handler runs (its exception box open), that close decides.
-    if (closing_) return;
+    // While an earlier close's handler runs (its exception box open), that close decides; but a
+    // termination request does not wait for the box, and nothing is destroyed behind it here.
+    if (closing_ && !TerminationRequest::Requested()) return;
     if (!window_->CloseRequested || window_->CloseRequested()) ShowWindow(window_->Handle, SW_HIDE);
 }
 
 bool TForm::CloseRequested()
 {
-    if (closing_) return false;
+    // Set already only when a termination request runs the handler inside an earlier close.
+    const bool earlier = closing_;
     closing_ = true;
     TCloseAction action = caHide;
     const bool handled = RunHandler([&] {
         if (OnClose) OnClose(this, action);
     });
-    closing_ = false;
+    closing_ = earlier;
     if (!handled) return false;
     if (action == caNone) return false;
     if (auto* application = dynamic_cast<TApplication*>(Owner())) application->FormClosed(this);

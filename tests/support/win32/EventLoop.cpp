@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "HandOffWindow.h"
+
 namespace {
 
 void DispatchQueued()
@@ -32,3 +34,12 @@ void ProcessEventsFor(std::chrono::milliseconds Duration)
 }
 
 void ProcessPendingEvents() { DispatchQueued(); }
+
+void PostToLoop(std::function<void()> Routine)
+{
+    HandOffWindow::Post(
+        [Routine = std::move(Routine)](bool Deliver) {
+            if (Deliver) Routine();
+        },
+        HandOffWindow::Generation());
+}

@@ -1,0 +1,97 @@
+#include "ProbeProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+struct ProbeProcess::Native {
+    pid_t pid = -1;
+    int input = -1;
+    int output = -1;
+};
+
+ProbeProcess::ProbeProcess(const char* Program)
+    : errorFile_((std::filesystem::current_path() / "probe-stderr.txt").string()), native_(std::make_unique<Native>())
+{
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char* const argv[] = {const_cast<char*>(Program), nullptr};
+    const int error = ::posix_spawn(&native_->pid, Program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    native_->input = in[1];
+    native_->output = out[0];
+    if (error != 0) throw std::runtime_error("posix_spawn");
+}
+
+ProbeProcess::~ProbeProcess()
+{
+    if (native_->pid > 0) {
+        ::kill(native_->pid, SIGKILL);
+        ::waitpid(native_->pid, nullptr, 0);
+    }
+    ::close(native_->input);
+    ::close(native_->output);
+}
+
+void RequestOwnEnd() { ::kill(::getpid(), SIGTERM); }
+
+std::vector<EndRequest> ProbeProcess::EndRequests()
+{
+    return {{"SIGTERM", SIGTERM, false, false},
+            {"SIGINT_CtrlC", SIGINT, false, false},
+            {"SIGHUP_SessionEnd", SIGHUP, false, false}};
+}
+
+bool ProbeProcess::ReadSome(std::chrono::milliseconds Timeout)
+{
+    pollfd p{native_->output, POLLIN, 0};
+    if (::poll(&p, 1, int(Timeout.count())) <= 0) return true;
+    char buffer[512];
+    const ssize_t n = ::read(native_->output, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    pending_.append(buffer, size_t(n));
+    return true;
+}
+
+void ProbeProcess::Send(const std::string& Line)
+{
+    const std::string text = Line + "\n";
+    if (::write(native_->input, text.data(), text.size()) != ssize_t(text.size())) throw std::runtime_error("write");
+}
+
+std::string ProbeProcess::Unavailable(const EndRequest&) { return {}; }
+
+void ProbeProcess::RequestEnd(const EndRequest& Request)
+{
+    if (::kill(native_->pid, Request.Kind) != 0) throw std::runtime_error("kill");
+}
+
+std::optional<int> ProbeProcess::WaitForExit(std::chrono::milliseconds Timeout)
+{
+    const auto deadline = Clock::now() + Timeout;
+    int status = 0;
+    for (;;) {
+        if (::waitpid(native_->pid, &status, WNOHANG) == native_->pid) {
+            native_->pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        }
+        if (Clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
