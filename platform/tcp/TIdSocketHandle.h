@@ -72,9 +72,9 @@ private:
     static int OpenDescriptor();
     // Any thread: closes Fd.
     static void CloseDescriptor(int Fd);
-    // Main thread, from the constructor: makes the wake signal, or -1.
+    // From the constructor: makes the wake signal, or -1.
     static int OpenWake();
-    // Main thread, from the destructor: releases the wake signal made by OpenWake.
+    // From the destructor: releases the wake signal made by OpenWake.
     void CloseWake() const;
     // Any thread, from CloseSocket: shuts Fd down and raises the wake signal.
     void Interrupt(int Fd) const;
