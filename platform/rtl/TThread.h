@@ -10,8 +10,6 @@
 #include "Exception.h"
 #include "Mutex.h"
 
-class QObject;
-
 class TThread : public std::enable_shared_from_this<TThread> {
 public:
     TThread() = default;
@@ -62,13 +60,29 @@ protected:
 
 private:
     struct HandOff;
+    // Where a thread's hand-offs go, each backend's own: what the main thread's loop was when the
+    // thread started.
+    struct HandOffRoute;
+    // Runs on the main thread with true, or with false when it never will.
+    using HandOffDelivery = std::function<void(bool Deliver)>;
+
     void RunHandOff(const std::shared_ptr<HandOff>& Request) EXCLUDES(mutex_);
     void CancelHandOff(const std::shared_ptr<HandOff>& Request) EXCLUDES(mutex_);
     void Finish() EXCLUDES(mutex_);
 
+    // The backend's part. Main thread, from Start: the route for a thread starting now.
+    static std::shared_ptr<const HandOffRoute> CurrentRoute();
+    // Own thread, first thing: names the calling thread for the system's tools.
+    static void NameCurrentThread(const char* Name);
+    // Own thread: whether Route may still take hand-offs; checked before anything is asked.
+    static bool RouteOpen(const HandOffRoute* Route);
+    // Own thread: queues Routine for the main thread's loop along Route. False, with Routine left
+    // uncalled, when that loop has ended.
+    static bool Post(const HandOffRoute* Route, HandOffDelivery Routine);
+
     std::atomic<bool> terminated_{false};
-    // Where hand-offs are posted; set by Start on the main thread, owned by the application object.
-    QObject* receiver_ = nullptr;
+    // Set by Start on the main thread before the thread runs.
+    std::shared_ptr<const HandOffRoute> route_;
     // Guards the thread's end and its hand-off, the state of each HandOff included.
     Mutex mutex_;
     CondVar changed_;

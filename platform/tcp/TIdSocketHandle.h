@@ -45,17 +45,48 @@ public:
     size_t Send(const char* Buffer, size_t Size, std::chrono::steady_clock::time_point Deadline);
 
 private:
-    class Use;
+    // Holds the descriptor open for the length of one call; fd() is -1 when it is not open.
+    class Use {
+    public:
+        explicit Use(TIdSocketHandle& Handle) : handle_(Handle), fd_(Handle.Acquire()) {}
+        ~Use()
+        {
+            if (fd_ >= 0) handle_.Release();
+        }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        int fd() const { return fd_; }
+
+    private:
+        TIdSocketHandle& handle_;
+        int fd_;
+    };
+
     int Acquire() EXCLUDES(mutex_);
     void Release() EXCLUDES(mutex_);
     bool Closing() const EXCLUDES(mutex_);
     // With mutex_ held: until every call inside the descriptor has left.
     void WaitUntilUnused() REQUIRES(mutex_);
 
+    // The backend's system calls. Any thread: a new stream socket, or -1.
+    static int OpenDescriptor();
+    // Any thread: closes Fd.
+    static void CloseDescriptor(int Fd);
+    // From the constructor: makes the wake signal, or -1.
+    static int OpenWake();
+    // From the destructor: releases the wake signal made by OpenWake.
+    void CloseWake() const;
+    // Any thread, from CloseSocket: shuts Fd down and raises the wake signal.
+    void Interrupt(int Fd) const;
+    // Main thread, from Allocate once no call is inside: lowers the wake signal again.
+    void ResetWake() const;
+
     mutable Mutex mutex_;
     CondVar released_; // the last call inside the descriptor has left
     int fd_ GUARDED_BY(mutex_) = -1;
     int users_ GUARDED_BY(mutex_) = 0;
     bool closing_ GUARDED_BY(mutex_) = false;
-    const int wake_; // eventfd: readable once the socket is closed
+    // Raised once the socket is closed, so that a blocked wait ends (an eventfd, or an event
+    // object on Windows); -1 when it could not be made.
+    const int wake_;
 };

@@ -74,6 +74,17 @@ private:
         std::function<void()> ClearReference;
     };
     void AddForm(std::unique_ptr<TForm> Form, std::function<void()> ClearReference);
+    // Main thread, from the destructor: the forms, newest first.
+    void DestroyForms();
+    // The backend's part, main thread. Shows the exception box with Text, kept in openBoxes_
+    // while it is open, and returns when it has gone.
+    void ShowBox(const AnsiString& Text);
+    // Ends every open exception box as its OK button would.
+    void CloseBoxes();
+    // Whether a termination request may run the close handler while exception boxes are open.
+    static bool ClosesUnderOpenBoxes();
+    // Ends the message loop whatever the windows say.
+    void EndLoop();
 
     int argc_ = 1;
     AnsiString programPath_;

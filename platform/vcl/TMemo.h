@@ -27,6 +27,8 @@ public:
 
 private:
     void KeyPressed(uint16_t Key, TShiftState Shift, const AnsiString& Text);
+    // The backend's part: has the shown rows drawn again from the store.
+    void Repaint();
 
     std::unique_ptr<TLineStore> Store_;
     std::unique_ptr<TStrings> Lines_;

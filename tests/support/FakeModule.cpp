@@ -1,31 +1,11 @@
 #include "FakeModule.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <stdexcept>
+#include "SocketShim.h"
 
 FakeModule::FakeModule()
 {
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_, 8) != 0)
-        throw std::runtime_error("fake module cannot listen");
-    socklen_t len = sizeof addr;
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe");
-    wakeRead_ = pipeFds[0];
-    wakeWrite_ = pipeFds[1];
+    listen_ = SocketShim::ListenOnLoopback(port_);
+    SocketShim::MakeWakePair(wakeRead_, wakeWrite_);
     thread_ = std::thread([this] { Loop(); });
 }
 
@@ -35,13 +15,12 @@ FakeModule::~FakeModule()
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    const char c = 0;
-    [[maybe_unused]] auto n = ::write(wakeWrite_, &c, 1);
+    SocketShim::Wake(wakeWrite_);
     thread_.join();
-    if (client_ >= 0) ::close(client_);
-    ::close(listen_);
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
+    if (client_ >= 0) SocketShim::Close(client_);
+    SocketShim::Close(listen_);
+    SocketShim::Close(wakeRead_);
+    SocketShim::Close(wakeWrite_);
 }
 
 void FakeModule::Loop()
@@ -64,28 +43,22 @@ void FakeModule::Loop()
             paused = paused_;
             accepting = client_ < 0 || clientClosed_;
         }
-        pollfd p[3] = {{wakeRead_, POLLIN, 0},
-                       {listen_, short(accepting ? POLLIN : 0), 0},
-                       {client, short(paused ? 0 : POLLIN), 0}};
-        if (::poll(p, client >= 0 ? 3 : 2, -1) < 0) continue;
-        if (p[0].revents) {
-            char drain[64];
-            while (::read(wakeRead_, drain, sizeof drain) > 0) {
-            }
-        }
-        if (p[1].revents & POLLIN) {
-            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        SocketShim::Readiness ready;
+        if (!SocketShim::Wait(wakeRead_, listen_, accepting, client, paused, ready)) continue;
+        if (ready.wake) SocketShim::DrainWake(wakeRead_);
+        if (ready.listener) {
+            const int fd = SocketShim::Accept(listen_);
             if (fd >= 0) {
                 std::lock_guard lock(mutex_);
-                if (client_ >= 0) ::close(client_);
+                if (client_ >= 0) SocketShim::Close(client_);
                 client_ = fd;
                 clientClosed_ = false;
                 ++clients_;
             }
             changed_.notify_all();
         }
-        if (client >= 0 && (p[2].revents & (POLLIN | POLLHUP | POLLERR))) {
-            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+        if (ready.client) {
+            const std::ptrdiff_t n = SocketShim::Receive(client, buffer, sizeof buffer);
             std::string reply;
             {
                 std::lock_guard lock(mutex_);
@@ -152,32 +125,20 @@ int FakeModule::Clients() const
 
 void FakeModule::Send(std::string_view Bytes)
 {
-    // A copy of the descriptor of its own, so that a close by the module's thread cannot pull the
-    // socket out from under a send that is under way.
     int fd;
     {
         std::lock_guard lock(mutex_);
-        fd = client_ < 0 ? -1 : ::fcntl(client_, F_DUPFD_CLOEXEC, 0);
+        fd = client_ < 0 ? -1 : SocketShim::BeginSend(client_);
     }
     if (fd < 0) return;
-    while (!Bytes.empty()) {
-        const ssize_t n = ::send(fd, Bytes.data(), Bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0) break;
-        Bytes.remove_prefix(size_t(n));
-    }
-    ::close(fd);
+    SocketShim::SendAll(fd, Bytes);
+    SocketShim::EndSend(fd);
 }
 
 void FakeModule::CloseClient(int How)
 {
     if (client_ < 0) return;
-    if (How == 2) {
-        const linger hard{1, 0};
-        ::setsockopt(client_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    }
-    // wakes a send blocked on a copy of the descriptor
-    if (How != 2) ::shutdown(client_, SHUT_RDWR);
-    ::close(client_);
+    SocketShim::CloseConnection(client_, How == 2);
     client_ = -1;
     clientClosed_ = true;
 }
@@ -186,8 +147,7 @@ void FakeModule::RequestClose(int How)
 {
     std::unique_lock lock(mutex_);
     closeRequest_ = How;
-    const char c = 0;
-    [[maybe_unused]] auto n = ::write(wakeWrite_, &c, 1);
+    SocketShim::Wake(wakeWrite_);
     changed_.wait(lock, [&] { return closeRequest_ == 0; });
 }
 
@@ -201,15 +161,10 @@ void FakeModule::PauseReading(bool Paused)
         std::lock_guard lock(mutex_);
         paused_ = Paused;
     }
-    const char c = 0;
-    [[maybe_unused]] auto n = ::write(wakeWrite_, &c, 1);
+    SocketShim::Wake(wakeWrite_);
 }
 
-void FakeModule::SetReceiveBuffer(int Bytes)
-{
-    // an accepted socket takes the listening socket's buffer size
-    ::setsockopt(listen_, SOL_SOCKET, SO_RCVBUF, &Bytes, sizeof Bytes);
-}
+void FakeModule::SetReceiveBuffer(int Bytes) { SocketShim::SetReceiveBuffer(listen_, Bytes); }
 
 void FakeModule::OnReceive(std::function<std::string(std::string_view)> Handler)
 {

@@ -6,18 +6,10 @@
 
 #include <pthread.h>
 
-#include <system_error>
-#include <thread>
+#include <memory>
 
 #include "MainThread.h"
 #include "MutexLock.h"
-
-struct TThread::HandOff {
-    enum class State { Pending, Running, Done, Cancelled };
-    std::function<void()> Method;
-    State state = State::Pending;
-    std::exception_ptr error;
-};
 
 #if defined(__SANITIZE_THREAD__)
 #define KELVARA_TSAN 1
@@ -144,6 +136,10 @@ private:
 
 } // namespace
 
+struct TThread::HandOffRoute {
+    HandOffReceiver* receiver;
+};
+
 bool TThread::IsMainThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -156,124 +152,20 @@ void TThread::CancelPendingHandOffs()
     if (HandOffReceiver* receiver = HandOffReceiver::Find()) receiver->Close();
 }
 
-void TThread::Launch(std::function<void()> Body) { std::thread(std::move(Body)).detach(); }
-
-void TThread::Start()
+std::shared_ptr<const TThread::HandOffRoute> TThread::CurrentRoute()
 {
-    AssertMainThread();
-    receiver_ = HandOffReceiver::Find();
-    try {
-        Launch([self = shared_from_this()]() mutable {
-            ::pthread_setname_np(::pthread_self(), self->ThreadName());
-            self->Execute();
-            self->Finish();
-            // self-release: the last reference may be this one
-            self.reset();
-        });
-    } catch (const std::system_error& e) {
-        throw EThread("Thread creation error: " + e.code().message());
-    }
+    return std::make_shared<const HandOffRoute>(HandOffRoute{HandOffReceiver::Find()});
 }
 
-void TThread::Finish()
+void TThread::NameCurrentThread(const char* Name) { ::pthread_setname_np(::pthread_self(), Name); }
+
+bool TThread::RouteOpen(const HandOffRoute* Route)
 {
-    {
-        MutexLock lock(mutex_);
-        finished_ = true;
-    }
-    changed_.NotifyAll();
+    return Route != nullptr && Route->receiver != nullptr && QCoreApplication::instance() != nullptr &&
+           !QCoreApplication::closingDown();
 }
 
-void TThread::RunHandOff(const std::shared_ptr<HandOff>& Request)
+bool TThread::Post(const HandOffRoute* Route, HandOffDelivery Routine)
 {
-    {
-        MutexLock lock(mutex_);
-        if (Request->state != HandOff::State::Pending) return;
-        Request->state = HandOff::State::Running;
-    }
-    std::exception_ptr error;
-    try {
-        Request->Method();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    {
-        MutexLock lock(mutex_);
-        Request->error = error;
-        Request->state = HandOff::State::Done;
-    }
-    changed_.NotifyAll();
-}
-
-void TThread::CancelHandOff(const std::shared_ptr<HandOff>& Request)
-{
-    {
-        MutexLock lock(mutex_);
-        if (Request->state == HandOff::State::Pending) Request->state = HandOff::State::Cancelled;
-    }
-    changed_.NotifyAll();
-}
-
-void TThread::Synchronize(const std::function<void()>& Method)
-{
-    if (IsMainThread()) {
-        Method();
-        return;
-    }
-    if (receiver_ == nullptr || QCoreApplication::instance() == nullptr || QCoreApplication::closingDown())
-        throw EThread("The main thread's message loop has ended");
-
-    auto request = std::make_shared<HandOff>();
-    request->Method = Method;
-    {
-        MutexLock lock(mutex_);
-        if (refused_) throw EThread("Hand-off refused");
-        pending_ = request;
-    }
-    changed_.NotifyAll();
-    std::weak_ptr<TThread> weakSelf = weak_from_this();
-    auto event = std::make_unique<HandOffEvent>([weakSelf, request](bool Deliver) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (Deliver)
-            self->RunHandOff(request);
-        else
-            self->CancelHandOff(request);
-    });
-    if (!static_cast<HandOffReceiver*>(receiver_)->Post(std::move(event))) {
-        MutexLock lock(mutex_);
-        pending_.reset();
-        throw EThread("The main thread's message loop has ended");
-    }
-
-    MutexLock lock(mutex_);
-    while (request->state != HandOff::State::Done && request->state != HandOff::State::Cancelled) changed_.Wait(mutex_);
-    pending_.reset();
-    if (request->state == HandOff::State::Cancelled) throw EThread("Hand-off refused");
-    if (request->error) std::rethrow_exception(request->error);
-}
-
-void TThread::WaitFor()
-{
-    AssertMainThread();
-    MutexLock lock(mutex_);
-    for (;;) {
-        while (!finished_ && !(pending_ && pending_->state == HandOff::State::Pending)) changed_.Wait(mutex_);
-        if (finished_) return;
-        auto request = pending_;
-        mutex_.Unlock();
-        RunHandOff(request);
-        mutex_.Lock();
-    }
-}
-
-void TThread::RefuseHandOffs()
-{
-    AssertMainThread();
-    {
-        MutexLock lock(mutex_);
-        refused_ = true;
-        if (pending_ && pending_->state == HandOff::State::Pending) pending_->state = HandOff::State::Cancelled;
-    }
-    changed_.NotifyAll();
+    return Route->receiver->Post(std::make_unique<HandOffEvent>(std::move(Routine)));
 }

@@ -2,25 +2,32 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "HandOffWindow.h"
 #include "MainThread.h"
-#include "MutexLock.h"
 
-struct TThread::HandOff {
-    enum class State { Pending, Running, Done, Cancelled };
-    std::function<void()> Method;
-    State state = State::Pending;
-    std::exception_ptr error;
+struct TThread::HandOffRoute {
+    // The number of message loops that had ended when the thread started.
+    unsigned generation;
 };
 
-namespace {
+bool TThread::IsMainThread() { return HandOffWindow::IsMainThread(); }
+
+void TThread::CancelPendingHandOffs()
+{
+    AssertMainThread();
+    HandOffWindow::Shut();
+}
+
+std::shared_ptr<const TThread::HandOffRoute> TThread::CurrentRoute()
+{
+    return std::make_shared<const HandOffRoute>(HandOffRoute{HandOffWindow::Generation()});
+}
 
 // The name a debugger shows; a system without SetThreadDescription just goes without.
-void NameCurrentThread(const char* Name)
+void TThread::NameCurrentThread(const char* Name)
 {
     using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
@@ -34,136 +41,10 @@ void NameCurrentThread(const char* Name)
     set(GetCurrentThread(), wide.c_str());
 }
 
-// The message loop generation the running thread was started in.
-thread_local unsigned tStartedIn = 0;
+// The hand-off window says itself, in Post, whether the loop is still there.
+bool TThread::RouteOpen(const HandOffRoute*) { return true; }
 
-} // namespace
-
-bool TThread::IsMainThread() { return HandOffWindow::IsMainThread(); }
-
-void TThread::CancelPendingHandOffs()
+bool TThread::Post(const HandOffRoute* Route, HandOffDelivery Routine)
 {
-    AssertMainThread();
-    HandOffWindow::Shut();
-}
-
-void TThread::Launch(std::function<void()> Body) { std::thread(std::move(Body)).detach(); }
-
-void TThread::Start()
-{
-    AssertMainThread();
-    try {
-        Launch([self = shared_from_this(), generation = HandOffWindow::Generation()]() mutable {
-            tStartedIn = generation;
-            NameCurrentThread(self->ThreadName());
-            self->Execute();
-            self->Finish();
-            // self-release: the last reference may be this one
-            self.reset();
-        });
-    } catch (const std::system_error& e) {
-        throw EThread("Thread creation error: " + e.code().message());
-    }
-}
-
-void TThread::Finish()
-{
-    {
-        MutexLock lock(mutex_);
-        finished_ = true;
-    }
-    changed_.NotifyAll();
-}
-
-void TThread::RunHandOff(const std::shared_ptr<HandOff>& Request)
-{
-    {
-        MutexLock lock(mutex_);
-        if (Request->state != HandOff::State::Pending) return;
-        Request->state = HandOff::State::Running;
-    }
-    std::exception_ptr error;
-    try {
-        Request->Method();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    {
-        MutexLock lock(mutex_);
-        Request->error = error;
-        Request->state = HandOff::State::Done;
-    }
-    changed_.NotifyAll();
-}
-
-void TThread::CancelHandOff(const std::shared_ptr<HandOff>& Request)
-{
-    {
-        MutexLock lock(mutex_);
-        if (Request->state == HandOff::State::Pending) Request->state = HandOff::State::Cancelled;
-    }
-    changed_.NotifyAll();
-}
-
-void TThread::Synchronize(const std::function<void()>& Method)
-{
-    if (IsMainThread()) {
-        Method();
-        return;
-    }
-    auto request = std::make_shared<HandOff>();
-    request->Method = Method;
-    {
-        MutexLock lock(mutex_);
-        if (refused_) throw EThread("Hand-off refused");
-        pending_ = request;
-    }
-    changed_.NotifyAll();
-    std::weak_ptr<TThread> weakSelf = weak_from_this();
-    const bool posted = HandOffWindow::Post(
-        [weakSelf, request](bool Deliver) {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            if (Deliver)
-                self->RunHandOff(request);
-            else
-                self->CancelHandOff(request);
-        },
-        tStartedIn);
-    if (!posted) {
-        MutexLock lock(mutex_);
-        pending_.reset();
-        throw EThread("The main thread's message loop has ended");
-    }
-
-    MutexLock lock(mutex_);
-    while (request->state != HandOff::State::Done && request->state != HandOff::State::Cancelled) changed_.Wait(mutex_);
-    pending_.reset();
-    if (request->state == HandOff::State::Cancelled) throw EThread("Hand-off refused");
-    if (request->error) std::rethrow_exception(request->error);
-}
-
-void TThread::WaitFor()
-{
-    AssertMainThread();
-    MutexLock lock(mutex_);
-    for (;;) {
-        while (!finished_ && !(pending_ && pending_->state == HandOff::State::Pending)) changed_.Wait(mutex_);
-        if (finished_) return;
-        auto request = pending_;
-        mutex_.Unlock();
-        RunHandOff(request);
-        mutex_.Lock();
-    }
-}
-
-void TThread::RefuseHandOffs()
-{
-    AssertMainThread();
-    {
-        MutexLock lock(mutex_);
-        refused_ = true;
-        if (pending_ && pending_->state == HandOff::State::Pending) pending_->state = HandOff::State::Cancelled;
-    }
-    changed_.NotifyAll();
+    return HandOffWindow::Post(std::move(Routine), Route != nullptr ? Route->generation : 0);
 }

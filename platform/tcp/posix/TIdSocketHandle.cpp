@@ -14,106 +14,26 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "MutexLock.h"
+int TIdSocketHandle::OpenDescriptor() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
-// Holds the descriptor open for the length of one call.
-class TIdSocketHandle::Use {
-public:
-    explicit Use(TIdSocketHandle& Handle) : handle_(Handle), fd_(Handle.Acquire()) {}
-    ~Use()
-    {
-        if (fd_ >= 0) handle_.Release();
-    }
-    int fd() const { return fd_; }
+void TIdSocketHandle::CloseDescriptor(int Fd) { ::close(Fd); }
 
-private:
-    TIdSocketHandle& handle_;
-    int fd_;
-};
+int TIdSocketHandle::OpenWake() { return ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
-TIdSocketHandle::TIdSocketHandle() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+void TIdSocketHandle::CloseWake() const { ::close(wake_); }
 
-TIdSocketHandle::~TIdSocketHandle()
+void TIdSocketHandle::Interrupt(int Fd) const
 {
-    CloseSocket();
-    {
-        // the close has woken every call still inside; they leave before the handle goes
-        MutexLock lock(mutex_);
-        WaitUntilUnused();
-    }
-    if (wake_ >= 0) ::close(wake_);
+    ::shutdown(Fd, SHUT_RDWR);
+    const uint64_t one = 1;
+    [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
 }
 
-void TIdSocketHandle::WaitUntilUnused()
+void TIdSocketHandle::ResetWake() const
 {
-    while (users_ != 0) released_.Wait(mutex_);
-}
-
-int TIdSocketHandle::Acquire()
-{
-    MutexLock lock(mutex_);
-    if (fd_ < 0 || closing_) return -1;
-    ++users_;
-    return fd_;
-}
-
-void TIdSocketHandle::Release()
-{
-    {
-        MutexLock lock(mutex_);
-        if (--users_ != 0) return;
-        if (closing_ && fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    released_.NotifyAll();
-}
-
-bool TIdSocketHandle::Closing() const
-{
-    MutexLock lock(mutex_);
-    return closing_;
-}
-
-void TIdSocketHandle::Allocate()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw EIdInvalidSocket();
-    MutexLock lock(mutex_);
-    if (wake_ < 0) {
-        ::close(fd);
-        throw EIdInvalidSocket();
-    }
-    // A call still inside the last socket was woken by its close; the new socket waits for it to
-    // leave, so that the old descriptor is released before its number is replaced.
-    WaitUntilUnused();
     uint64_t drained;
     while (::read(wake_, &drained, sizeof drained) > 0) {
     }
-    fd_ = fd;
-    closing_ = false;
-}
-
-bool TIdSocketHandle::HandleAllocated() const
-{
-    MutexLock lock(mutex_);
-    return fd_ >= 0 && !closing_;
-}
-
-bool TIdSocketHandle::CloseSocket()
-{
-    MutexLock lock(mutex_);
-    if (fd_ < 0 || closing_) return false;
-    closing_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    const uint64_t one = 1;
-    [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
-    if (users_ == 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    return true;
 }
 
 void TIdSocketHandle::Bind()

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-#include "MutexLock.h"
-
 // Socket and event handles are kept in the header's int fields: Windows documents that handles
 // keep their value when cut to 32 bits and sign-extended back (HandleToLong / LongToHandle), and
 // INVALID_SOCKET becomes -1.
@@ -18,19 +16,6 @@ namespace {
 SOCKET ToSocket(int Fd) { return SOCKET(intptr_t(Fd)); }
 int FromSocket(SOCKET S) { return S == INVALID_SOCKET ? -1 : int(intptr_t(S)); }
 HANDLE ToEvent(int Wake) { return LongToHandle(Wake); }
-
-// Starts Windows Sockets and makes the wake event; -1, with nothing left started, when either fails.
-int StartSocketsWithWakeEvent()
-{
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return -1;
-    HANDLE wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (wake == nullptr) {
-        WSACleanup();
-        return -1;
-    }
-    return HandleToLong(wake);
-}
 
 // Closes a Windows Sockets event object when the wait that needed it is over.
 class SocketEvent {
@@ -60,108 +45,41 @@ bool ReadableNow(SOCKET S)
 
 } // namespace
 
-// Holds the socket open for the length of one call.
-class TIdSocketHandle::Use {
-public:
-    explicit Use(TIdSocketHandle& Handle) : handle_(Handle), fd_(Handle.Acquire()) {}
-    ~Use()
-    {
-        if (fd_ >= 0) handle_.Release();
-    }
-    int fd() const { return fd_; }
-    SOCKET socket() const { return ToSocket(fd_); }
+int TIdSocketHandle::OpenDescriptor()
+{
+    return FromSocket(::WSASocketA(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+}
 
-private:
-    TIdSocketHandle& handle_;
-    int fd_;
-};
+void TIdSocketHandle::CloseDescriptor(int Fd) { ::closesocket(ToSocket(Fd)); }
 
 // Every network component holds one handle, so Windows Sockets starts with the first component
-// and is cleaned up with the last (the system counts the calls).
-TIdSocketHandle::TIdSocketHandle() : wake_(StartSocketsWithWakeEvent()) {}
-
-TIdSocketHandle::~TIdSocketHandle()
+// and is cleaned up with the last (the system counts the calls). -1, with nothing left started,
+// when either the start or the event fails.
+int TIdSocketHandle::OpenWake()
 {
-    CloseSocket();
-    {
-        // the close has woken every call still inside; they leave before the handle goes
-        MutexLock lock(mutex_);
-        WaitUntilUnused();
-    }
-    if (wake_ != -1) {
-        CloseHandle(ToEvent(wake_));
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return -1;
+    HANDLE wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (wake == nullptr) {
         WSACleanup();
+        return -1;
     }
+    return HandleToLong(wake);
 }
 
-void TIdSocketHandle::WaitUntilUnused()
+void TIdSocketHandle::CloseWake() const
 {
-    while (users_ != 0) released_.Wait(mutex_);
+    CloseHandle(ToEvent(wake_));
+    WSACleanup();
 }
 
-int TIdSocketHandle::Acquire()
+void TIdSocketHandle::Interrupt(int Fd) const
 {
-    MutexLock lock(mutex_);
-    if (fd_ < 0 || closing_) return -1;
-    ++users_;
-    return fd_;
-}
-
-void TIdSocketHandle::Release()
-{
-    {
-        MutexLock lock(mutex_);
-        if (--users_ != 0) return;
-        if (closing_ && fd_ >= 0) {
-            ::closesocket(ToSocket(fd_));
-            fd_ = -1;
-        }
-    }
-    released_.NotifyAll();
-}
-
-bool TIdSocketHandle::Closing() const
-{
-    MutexLock lock(mutex_);
-    return closing_;
-}
-
-void TIdSocketHandle::Allocate()
-{
-    const SOCKET s = ::WSASocketA(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-    if (s == INVALID_SOCKET) throw EIdInvalidSocket();
-    MutexLock lock(mutex_);
-    if (wake_ == -1) {
-        ::closesocket(s);
-        throw EIdInvalidSocket();
-    }
-    // A call still inside the last socket was woken by its close; the new socket waits for it to
-    // leave, so that the old handle is released before it is replaced.
-    WaitUntilUnused();
-    ResetEvent(ToEvent(wake_));
-    fd_ = FromSocket(s);
-    closing_ = false;
-}
-
-bool TIdSocketHandle::HandleAllocated() const
-{
-    MutexLock lock(mutex_);
-    return fd_ >= 0 && !closing_;
-}
-
-bool TIdSocketHandle::CloseSocket()
-{
-    MutexLock lock(mutex_);
-    if (fd_ < 0 || closing_) return false;
-    closing_ = true;
-    ::shutdown(ToSocket(fd_), SD_BOTH);
+    ::shutdown(ToSocket(Fd), SD_BOTH);
     SetEvent(ToEvent(wake_));
-    if (users_ == 0) {
-        ::closesocket(ToSocket(fd_));
-        fd_ = -1;
-    }
-    return true;
 }
+
+void TIdSocketHandle::ResetWake() const { ResetEvent(ToEvent(wake_)); }
 
 void TIdSocketHandle::Bind()
 {
@@ -170,7 +88,7 @@ void TIdSocketHandle::Bind()
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(use.socket(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    if (::bind(ToSocket(use.fd()), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
         const int error = WSAGetLastError();
         if (error == WSAEADDRINUSE) throw EIdCouldNotBindSocket();
         TIdStack::RaiseSocketError(error);
@@ -181,7 +99,7 @@ void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs)
 {
     Use use(*this);
     if (use.fd() < 0) TIdStack::RaiseSocketError(WSAENOTCONN);
-    const SOCKET s = use.socket();
+    const SOCKET s = ToSocket(use.fd());
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_addr.s_addr = Address;
@@ -221,7 +139,7 @@ bool TIdSocketHandle::WaitReadable()
 {
     Use use(*this);
     if (use.fd() < 0) return false;
-    const SOCKET s = use.socket();
+    const SOCKET s = ToSocket(use.fd());
     // The wake event is also the socket's: bytes, the peer's close and a close on the main
     // thread all set it, so the wait ends at once for each.
     for (;;) {
@@ -237,7 +155,7 @@ size_t TIdSocketHandle::Recv(char* Buffer, size_t Size)
 {
     Use use(*this);
     if (use.fd() < 0) return 0;
-    const int n = ::recv(use.socket(), Buffer, int(std::min<size_t>(Size, 0x7FFFFFFF)), 0);
+    const int n = ::recv(ToSocket(use.fd()), Buffer, int(std::min<size_t>(Size, 0x7FFFFFFF)), 0);
     if (n == SOCKET_ERROR) TIdStack::RaiseSocketError(WSAGetLastError());
     return size_t(n);
 }
@@ -246,7 +164,7 @@ size_t TIdSocketHandle::Send(const char* Buffer, size_t Size, std::chrono::stead
 {
     Use use(*this);
     if (use.fd() < 0) TIdStack::RaiseSocketError(WSAESHUTDOWN);
-    const SOCKET s = use.socket();
+    const SOCKET s = ToSocket(use.fd());
     for (;;) {
         const int n = ::send(s, Buffer, int(std::min<size_t>(Size, 0x7FFFFFFF)), 0);
         if (n != SOCKET_ERROR) return size_t(n);

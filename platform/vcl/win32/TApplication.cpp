@@ -4,12 +4,10 @@
 // after windows.h, whose types it uses
 #include <commctrl.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string_view>
 
 #include "HandOffWindow.h"
-#include "MainThread.h"
 #include "TThread.h"
 #include "TerminationEvent.h"
 #include "TerminationRequest.h"
@@ -61,27 +59,13 @@ TApplication::TApplication() : TComponent(nullptr), programPath_(ProgramPath())
     Title_ = fileName.substr(0, fileName.find('.'));
 }
 
-TApplication::~TApplication()
-{
-    while (!forms_.empty()) {
-        OwnedForm last = std::move(forms_.back());
-        forms_.pop_back();
-        last.Form.reset();
-        last.ClearReference();
-    }
-}
+TApplication::~TApplication() { DestroyForms(); }
 
 void TApplication::Initialize()
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     if (!HandOffWindow::Exists()) platformApplication_ = std::make_unique<Win32Application>();
-}
-
-void TApplication::AddForm(std::unique_ptr<TForm> Form, std::function<void()> ClearReference)
-{
-    if (MainForm_ == nullptr) MainForm_ = Form.get();
-    forms_.push_back({std::move(Form), std::move(ClearReference)});
 }
 
 void TApplication::Run()
@@ -104,65 +88,28 @@ void TApplication::Run()
     TThread::CancelPendingHandOffs();
 }
 
-void TApplication::Terminate()
+void TApplication::CloseBoxes()
 {
-    AssertMainThread();
-    terminationRequested_ = true;
-    // Closed by their own loops once this returns; the handlers that showed them have already
-    // ended, so nothing runs on behind the close handler's back.
-    if (!openBoxes_.empty()) EnumThreadWindows(GetCurrentThreadId(), CloseMessageBox, 0);
-    if (terminated_) return;
-    terminated_ = true;
-    // At once, not once the boxes have gone: after a log-off or shut-down message the system may
-    // end the process, so the settings are written before the message returns.
-    if (MainForm_ != nullptr) MainForm_->Close();
-    // Ends the loop even when the close handler failed or kept the window: nobody may be there.
-    PostQuitMessage(0);
+    // Closed by their own loops once the request's handling returns.
+    EnumThreadWindows(GetCurrentThreadId(), CloseMessageBox, 0);
 }
+
+// A box's loop outlives its owner's close here, and after a log-off or shut-down message the
+// system may end the process: the settings are written before the message returns.
+bool TApplication::ClosesUnderOpenBoxes() { return true; }
+
+void TApplication::EndLoop() { PostQuitMessage(0); }
 
 void TApplication::FormClosed(TForm* Form)
 {
     if (Form == MainForm_) PostQuitMessage(0);
 }
 
-AnsiString TApplication::MessageText(const Exception& E)
+void TApplication::ShowBox(const AnsiString& Text)
 {
-    AnsiString text = E.Message;
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) text += '.';
-    return text;
-}
-
-void TApplication::ShowException(const Exception& E)
-{
-    AssertMainThread();
-    // Nobody is there to answer a box once the program has been asked to end.
-    if (terminationRequested_ || TerminationRequest::Requested()) {
-        std::fprintf(stderr, "%s: %s\n", Title_.c_str(), MessageText(E).c_str());
-        return;
-    }
-    if (OnException) {
-        OnException(E);
-        return;
-    }
     HWND owner = MainForm_ != nullptr && MainForm_->Visible() ? MainForm_->Handle() : nullptr;
     // Its own message loop runs hand-offs meanwhile, as the main loop would.
     openBoxes_.push_back(nullptr); // the system keeps the box's window to itself
-    MessageBoxA(owner, MessageText(E).c_str(), Title_.c_str(), MB_ICONERROR | MB_OK);
+    MessageBoxA(owner, Text.c_str(), Title_.c_str(), MB_ICONERROR | MB_OK);
     openBoxes_.pop_back();
-}
-
-void TApplication::HandleException(std::exception_ptr Error) noexcept
-{
-    try {
-        try {
-            std::rethrow_exception(Error);
-        } catch (const EAbort&) {
-        } catch (const Exception& E) {
-            ShowException(E);
-        } catch (...) {
-            ShowException(Exception(""));
-        }
-    } catch (...) {
-        std::fprintf(stderr, "%s: the exception box failed\n", Title_.c_str());
-    }
 }

@@ -1,0 +1,31 @@
+#include "TMemo.h"
+
+namespace {
+
+constexpr uint16_t kBackspace = 8;
+
+bool Printable(const AnsiString& Text)
+{
+    return !Text.empty() && static_cast<unsigned char>(Text[0]) >= 0x20 && Text[0] != 0x7F;
+}
+
+} // namespace
+
+void TMemo::KeyPressed(uint16_t Key, TShiftState Shift, const AnsiString& Text)
+{
+    const uint16_t pressed = Key;
+    RunHandler([&] {
+        if (OnKeyDown) OnKeyDown(this, Key, Shift);
+    });
+    // A key without a code of its own (a letter of another layout) still types.
+    if (Key == 0 && pressed != 0) return;
+    if (Key == VK_RETURN)
+        Store_->Add({});
+    else if (Key == kBackspace)
+        Store_->EraseLastCharacter();
+    else if (Printable(Text))
+        Store_->AppendToLast(Text);
+    else
+        return;
+    Repaint();
+}
