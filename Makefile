@@ -75,13 +75,13 @@ windows: deps
 	$(WINE_ENV) cmake --build --preset windows -j $(JOBS)
 
 # The Windows suites under wine, in a fresh prefix made for the run; the window suites on a
-# virtual display.
+# virtual display, large enough for the window at 192 pixels per inch.
 test-windows: deps
 	rm -rf $(WINEPREFIX_DIR)
 	@[ -f build/windows/build.ninja ] || cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	mkdir -p $(WINEPREFIX_DIR)
-	$(WINE_ENV) xvfb-run -a sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
+	$(WINE_ENV) xvfb-run -a -s '-screen 0 2560x1600x24' sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
 	  ctest --preset windows -j 2; rc=$$?; wineserver -k; exit $$rc'
 
 # Our own sources: the style check covers them all; clang-tidy reads the compile commands of the

@@ -42,6 +42,46 @@ HWND NewFormWindow()
     return window;
 }
 
+// Every control of Form again at Dpi from its design values; the window's top left at Origin.
+void ScaleForm(TForm& Form, int Dpi, POINT Origin)
+{
+    NativeWindow::SetDpi(Form.Handle(), Dpi);
+    Form.SetBounds(Origin.x, Origin.y, Form.Width(), Form.Height());
+    Form.SetFont(Form.Font());
+    EnumChildWindows(
+        Form.Handle(),
+        [](HWND Window, LPARAM) -> BOOL {
+            TControl* control = NativeWindow::ControlOf(Window);
+            if (control == nullptr) return TRUE; // a status panel's keeper
+            control->SetBounds(control->Left(), control->Top(), control->Width(), control->Height());
+            control->SetFont(control->Font());
+            if (auto* bar = dynamic_cast<TStatusBar*>(control)) {
+                std::vector<int> widths;
+                for (int i = 0; i < bar->Panels().Count(); ++i) widths.push_back(bar->Panels().Items(i).Width());
+                NativeWindow::SetStatusParts(Window, widths);
+            }
+            return TRUE;
+        },
+        0);
+    RedrawWindow(Form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// A window that would reach past its screen's work area moves back onto it, the top left first.
+void KeepOnWorkArea(HWND Window)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT frame{};
+    if (!GetWindowRect(Window, &frame) ||
+        !GetMonitorInfoA(MonitorFromWindow(Window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT& area = monitor.rcWork;
+    const LONG left = std::max(area.left, std::min(frame.left, area.right - (frame.right - frame.left)));
+    const LONG top = std::max(area.top, std::min(frame.top, area.bottom - (frame.bottom - frame.top)));
+    if (left != frame.left || top != frame.top)
+        SetWindowPos(Window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 } // namespace
 
 struct TForm::Window {
@@ -76,6 +116,23 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
     case WM_CLOSE:
         if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) form->Close();
         return 0;
+    case WM_GETDPISCALEDSIZE:
+        // The size at the new pixels per inch, exactly: the scaled client area in the new frame.
+        if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) {
+            const int dpi = int(WParam);
+            *reinterpret_cast<SIZE*>(LParam) = NativeWindow::FrameSize(Window, NativeWindow::Scale(form->Width(), dpi),
+                                                                       NativeWindow::Scale(form->Height(), dpi), dpi);
+            return TRUE;
+        }
+        break;
+    case WM_DPICHANGED:
+        // The suggested place, with the size computed as above.
+        if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) {
+            const auto* suggested = reinterpret_cast<const RECT*>(LParam);
+            ScaleForm(*form, HIWORD(WParam), POINT{suggested->left, suggested->top});
+            return 0;
+        }
+        break;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
         // Log-off or shut-down: the same orderly end as a termination request, settings included,
@@ -112,19 +169,9 @@ TForm::~TForm()
 AnsiString TForm::Caption() const { return NativeWindow::Text(window_->Handle); }
 void TForm::SetCaption(const AnsiString& Value) { SetWindowTextA(window_->Handle, Value.c_str()); }
 
-int TForm::ClientWidth() const
-{
-    RECT rect{};
-    GetClientRect(window_->Handle, &rect);
-    return rect.right;
-}
-
-int TForm::ClientHeight() const
-{
-    RECT rect{};
-    GetClientRect(window_->Handle, &rect);
-    return rect.bottom;
-}
+// Pixels at 96 per inch, as for every control.
+int TForm::ClientWidth() const { return Width(); }
+int TForm::ClientHeight() const { return Height(); }
 
 bool TForm::Resizable() const { return (GetWindowLongPtrA(window_->Handle, GWL_STYLE) & WS_THICKFRAME) != 0; }
 bool TForm::CanMaximize() const { return (GetWindowLongPtrA(window_->Handle, GWL_STYLE) & WS_MAXIMIZEBOX) != 0; }
@@ -210,7 +257,9 @@ void TForm::Load(const TFormDescription& D)
     if ((D.BorderIcons & biMaximize) && D.BorderStyle == bsSizeable) style |= WS_MAXIMIZEBOX;
     SetWindowLongPtrA(window, GWL_STYLE, style);
     SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    NativeWindow::SetDpi(window, NativeWindow::ScreenDpi(window));
     SetBounds(D.Left, D.Top, D.ClientWidth, D.ClientHeight);
+    KeepOnWorkArea(window);
     SetCaption(D.Caption);
     SetColor(D.Color);
     SetFont(D.Font);

@@ -39,5 +39,9 @@ void TLabel::AdjustSize()
     GetTextMetricsA(dc, &metrics);
     SelectObject(dc, old);
     ReleaseDC(label, dc);
+    // The class layer sees the size at 96 pixels per inch; the window gets the text's own, unrounded.
+    const int dpi = NativeWindow::Dpi(label);
+    TControl::SetBounds(Left(), Top(), NativeWindow::Unscale(size.cx, dpi),
+                        NativeWindow::Unscale(metrics.tmHeight, dpi));
     SetWindowPos(label, nullptr, 0, 0, size.cx, metrics.tmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
