@@ -68,6 +68,11 @@ protected:
     TNativeContext* Context() const;
 
 private:
+    // The toolkit's part, in the backend: the tooltip's text (empty: none) and whether the
+    // control is a tab stop.
+    void ShowTooltip(const AnsiString& Text);
+    void SetTabStop(bool Stop);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
     TControl* const Parent_;

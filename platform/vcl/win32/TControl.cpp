@@ -2,11 +2,9 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "NativeWindow.h"
-#include "TApplication.h"
 
 namespace {
 
@@ -115,18 +113,12 @@ void TControl::SetColor(TColor Value)
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-void TControl::SetHint(const AnsiString& Value, bool Show)
-{
-    Hint_ = Value;
-    ShowHint_ = Show;
-    NativeWindow::SetTooltip(Handle(), Show ? Value : AnsiString());
-}
+void TControl::ShowTooltip(const AnsiString& Text) { NativeWindow::SetTooltip(Handle(), Text); }
 
-void TControl::SetTabOrder(int Value)
+void TControl::SetTabStop(bool Stop)
 {
-    TabOrder_ = Value;
     LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
-    style = Value >= 0 ? (style | WS_TABSTOP) : (style & ~LONG_PTR(WS_TABSTOP));
+    style = Stop ? (style | WS_TABSTOP) : (style & ~LONG_PTR(WS_TABSTOP));
     SetWindowLongPtrA(Handle(), GWL_STYLE, style);
 }
 
@@ -144,20 +136,3 @@ bool TControl::CanFocus() const
 bool TControl::Focused() const { return GetFocus() == Handle(); }
 
 void TControl::SetFocus() { ::SetFocus(Handle()); }
-
-bool TControl::RunHandler(const std::function<void()>& Handler) const
-{
-    try {
-        Handler();
-        return true;
-    } catch (...) {
-        for (TComponent* owner = Owner(); owner != nullptr; owner = owner->Owner()) {
-            if (auto* application = dynamic_cast<TApplication*>(owner)) {
-                application->HandleException(std::current_exception());
-                return false;
-            }
-        }
-        std::fputs("kelvara: an exception left a handler of a control without an application\n", stderr);
-        return false;
-    }
-}
