@@ -153,6 +153,33 @@ TEST_P(Scaling, LayoutFontsAndTextFollowTheDensity)
 #endif
 }
 
+class StartDensity : public FormFixture {};
+
+TEST_F(StartDensity, TheWindowOpensAtItsPlaceScaledToTheScreensDensity)
+{
+#ifndef _WIN32
+    GTEST_SKIP() << "Qt lays the window out in device-independent pixels and scales it by itself";
+#else
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    TForm1& form = CreateForm();
+    RECT frame{}, client{};
+    GetWindowRect(form.Handle(), &frame);
+    GetClientRect(form.Handle(), &client);
+    RecordProperty("ScreenDpi", dpi);
+    RecordProperty("ClientArea", std::to_string(client.right) + "x" + std::to_string(client.bottom));
+    // the place is on the screen, in its pixels, and stays
+    EXPECT_EQ(frame.left, 334);
+    EXPECT_EQ(frame.top, 95);
+    EXPECT_EQ(client.right, MulDiv(648, dpi, 96));
+    EXPECT_EQ(client.bottom, MulDiv(340, dpi, 96));
+    LOGFONTA font{};
+    GetObjectA(reinterpret_cast<HGDIOBJ>(SendMessageA(form.Edit1->Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, MulDiv(-11, dpi, 96));
+#endif
+}
+
 INSTANTIATE_TEST_SUITE_P(Densities, Scaling,
                          ::testing::Values(ScalingCase{{}, 96, 648, 340}, ScalingCase{{}, 120, 810, 425},
                                            ScalingCase{{}, 144, 972, 510}, ScalingCase{{120, 192}, 144, 972, 510},
