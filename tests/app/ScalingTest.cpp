@@ -54,6 +54,20 @@ TextSize MeasureText(HWND Window, const std::string& Text)
     return size;
 }
 
+// Every control's rectangle in its parent and its font's height, in the description's order.
+std::vector<int> Layout(TForm1& Form)
+{
+    std::vector<int> layout;
+    for (const TControlDescription& design : Form1Description().Controls) {
+        HWND native = dynamic_cast<TControl*>(Form.FindComponent(design.Name))->Handle();
+        const RECT rect = RectInParent(native);
+        LOGFONTA font{};
+        GetObjectA(reinterpret_cast<HGDIOBJ>(SendMessageA(native, WM_GETFONT, 0, 0)), sizeof font, &font);
+        layout.insert(layout.end(), {rect.left, rect.top, rect.right, rect.bottom, int(font.lfHeight)});
+    }
+    return layout;
+}
+
 void ChangeDpi(HWND Form, int Dpi, POINT Origin)
 {
     // the suggested rectangle's size is the system's guess; the window keeps its own exact one
@@ -150,6 +164,11 @@ TEST_P(Scaling, LayoutFontsAndTextFollowTheDensity)
         }
     }
 
+    // the same pixels, to the last one, as when coming straight from the design density
+    const std::vector<int> reached = Layout(form);
+    ChangeDpi(window, 96, POINT{300, 80});
+    ChangeDpi(window, c.dpi, POINT{300, 80});
+    EXPECT_EQ(Layout(form), reached);
 #endif
 }
 
