@@ -21,6 +21,7 @@ public:
 
     AnsiString Caption() const;
     void SetCaption(const AnsiString& Value);
+    // Pixels at 96 per inch, as for every control.
     int ClientWidth() const;
     int ClientHeight() const;
     // Whether the user can change the window's size, and whether it has a maximise button.

@@ -165,7 +165,6 @@ TForm::~TForm()
 AnsiString TForm::Caption() const { return NativeWindow::Text(window_->Handle); }
 void TForm::SetCaption(const AnsiString& Value) { SetWindowTextA(window_->Handle, Value.c_str()); }
 
-// Pixels at 96 per inch, as for every control.
 int TForm::ClientWidth() const { return Width(); }
 int TForm::ClientHeight() const { return Height(); }
 
