@@ -2,6 +2,7 @@
 // control's place and size and every font are the form description's scaled by it, from the design
 // values (a detour through other densities changes nothing), and no text is cut off.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ struct ScalingCase {
     int dpi;
     int clientWidth, clientHeight;
 };
+
+void PrintTo(const ScalingCase& Case, std::ostream* Out)
+{
+    *Out << Case.dpi << " dpi";
+    for (const int dpi : Case.detour) *Out << " via " << dpi;
+}
 
 class Scaling : public FormFixture, public ::testing::WithParamInterface<ScalingCase> {};
 

@@ -127,6 +127,12 @@ void SetStatusParts(HWND Bar, const std::vector<int>& Widths)
     SendMessageA(Bar, SB_SETPARTS, WPARAM(edges.size()), reinterpret_cast<LPARAM>(edges.data()));
 }
 
+void ForgetForm(HWND Form)
+{
+    RemovePropA(Form, kDpiProperty);
+    RemovePropA(Form, kTooltipProperty);
+}
+
 void SetTooltip(HWND Control, const AnsiString& Text)
 {
     HWND tooltip = TooltipOf(GetAncestor(Control, GA_ROOT), !Text.empty());

@@ -46,6 +46,9 @@ SIZE FrameSize(HWND Window, int Width, int Height, int Dpi);
 // to the bar's end.
 void SetStatusParts(HWND Bar, const std::vector<int>& Widths);
 
+// Drops what the functions here keep on a form that is being destroyed.
+void ForgetForm(HWND Form);
+
 // The tooltip of Control, shown by its form's tooltip window; an empty text removes it.
 void SetTooltip(HWND Control, const AnsiString& Text);
 

@@ -129,6 +129,7 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
             return 0;
         }
         break;
+    case WM_NCDESTROY: NativeWindow::ForgetForm(Window); break;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
         // Log-off or shut-down: the same orderly end as a termination request, settings included,
