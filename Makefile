@@ -75,9 +75,9 @@ windows: deps
 	$(WINE_ENV) cmake --build --preset windows -j $(JOBS)
 
 # The Windows suites under wine, in a fresh prefix made for the run; the window suites on a
-# virtual display. No window manager runs there, so wine would wait 2 s for one at every hidden
-# window: its windows are left unmanaged instead. The end-to-end test runs the program against
-# the simulator of the debug tree.
+# virtual display, large enough for the window at 192 pixels per inch. No window manager runs
+# there, so wine would wait 2 s for one at every hidden window: its windows are left unmanaged
+# instead. The end-to-end test runs the program against the simulator of the debug tree.
 test-windows: deps
 	rm -rf $(WINEPREFIX_DIR)
 	@[ -f build/debug/build.ninja ] || cmake --preset debug
@@ -85,7 +85,7 @@ test-windows: deps
 	@[ -f build/windows/build.ninja ] || cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	mkdir -p $(WINEPREFIX_DIR)
-	$(WINE_ENV) xvfb-run -a sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
+	$(WINE_ENV) xvfb-run -a -s '-screen 0 2560x1600x24' sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
 	  wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null; \
 	  ctest --preset windows -j 2; rc=$$?; wineserver -k; exit $$rc'
 

@@ -39,10 +39,14 @@ public:
     void Run();
 
     // Main thread. Ends the program the orderly way without anybody at the window: closes the
-    // exception boxes still open (after they have gone, the request resumes from the loop), runs
-    // the main form's close handler once and ends the message loop whatever the handler did.
-    // From then on exception boxes go to standard error.
+    // exception boxes still open, runs the main form's close handler once and ends the message
+    // loop whatever the handler did. From then on exception boxes go to standard error. Where
+    // ClosesUnderOpenBoxes() is false, the request resumes from the loop once the boxes have gone.
     void Terminate();
+
+    // Any thread. Whether a termination request runs the close handler at once while exception
+    // boxes (and an earlier close's handler behind them) are still open.
+    static bool ClosesUnderOpenBoxes();
 
     // Main thread. The exception box: MessageText(E) with the title as caption, the error icon
     // and one OK button; or OnException instead, when it is set. Once termination has been
@@ -81,8 +85,6 @@ private:
     void ShowBox(const AnsiString& Text);
     // Ends every open exception box as its OK button would.
     void CloseBoxes();
-    // Whether a termination request may run the close handler while exception boxes are open.
-    static bool ClosesUnderOpenBoxes();
     // Ends the message loop whatever the windows say.
     void EndLoop();
 

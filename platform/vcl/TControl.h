@@ -26,7 +26,9 @@ public:
     const AnsiString& Name() const { return Name_; }
     void SetName(AnsiString AName) { Name_ = std::move(AName); }
 
-    // Pixels, relative to the parent's area (to the screen for a window).
+    // Pixels at 96 per inch, as the form description gives them, relative to the parent's area;
+    // the toolkit shows them scaled to the screen's density. A window's left and top are its
+    // place on the screen, in the screen's own pixels, and its size is its client area's.
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
     int Left() const;
     int Top() const;
@@ -68,6 +70,11 @@ protected:
     TNativeContext* Context() const;
 
 private:
+    // The toolkit's part, in the backend: the tooltip's text (empty: none) and whether the
+    // control is a tab stop.
+    void ShowTooltip(const AnsiString& Text);
+    void SetTabStop(bool Stop);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
     TControl* const Parent_;

@@ -21,6 +21,7 @@ public:
 
     AnsiString Caption() const;
     void SetCaption(const AnsiString& Value);
+    // Pixels at 96 per inch, as for every control.
     int ClientWidth() const;
     int ClientHeight() const;
     // Whether the user can change the window's size, and whether it has a maximise button.
@@ -67,8 +68,14 @@ private:
     static std::unique_ptr<Window> NewWindow();
     TForm(TComponent* AOwner, std::unique_ptr<Window> AWindow);
     void AddComponent(const char* Name, std::unique_ptr<TComponent> Component);
-    // The steps of Load, in their order.
+    // The toolkit's part, in the backend: the window's own settings (the first step of Load),
+    // showing and closing the window, the native focus, and the tab chain handed to the toolkit.
     void ApplyWindowSettings(const TFormDescription& D);
+    void ShowNative();
+    void CloseNative();
+    TNativeControl* NativeFocus() const;
+    void LinkTabChain();
+    // The steps of Load after the window's settings, in their order.
     TControl& ParentOf(const TControlDescription& C);
     std::unique_ptr<TControl> CreateControl(const TControlDescription& C, TControl& Parent);
     std::unique_ptr<TControl> CreateLabel(const TControlDescription& C, TControl& Parent);

@@ -6,10 +6,8 @@
 #include <QWidget>
 
 #include <cmath>
-#include <cstdio>
 
 #include "MainThread.h"
-#include "TApplication.h"
 #include "TextConversion.h"
 
 namespace {
@@ -122,19 +120,11 @@ void TControl::SetColor(TColor Value)
         SetRoleColor(*Handle(), {QPalette::Window, QPalette::Base}, ToQColor(Value));
 }
 
-void TControl::SetHint(const AnsiString& Value, bool Show)
-{
-    AssertMainThread();
-    Hint_ = Value;
-    ShowHint_ = Show;
-    Handle()->setToolTip(Show ? ToQString(Value) : QString());
-}
+void TControl::ShowTooltip(const AnsiString& Text) { Handle()->setToolTip(ToQString(Text)); }
 
-void TControl::SetTabOrder(int Value)
+void TControl::SetTabStop(bool Stop)
 {
-    AssertMainThread();
-    TabOrder_ = Value;
-    if (Value < 0) Handle()->setFocusPolicy(Qt::NoFocus);
+    if (!Stop) Handle()->setFocusPolicy(Qt::NoFocus);
 }
 
 bool TControl::CanFocus() const
@@ -149,21 +139,4 @@ void TControl::SetFocus()
 {
     AssertMainThread();
     Handle()->setFocus(Qt::OtherFocusReason);
-}
-
-bool TControl::RunHandler(const std::function<void()>& Handler) const
-{
-    try {
-        Handler();
-        return true;
-    } catch (...) {
-        for (TComponent* owner = Owner(); owner != nullptr; owner = owner->Owner()) {
-            if (auto* application = dynamic_cast<TApplication*>(owner)) {
-                application->HandleException(std::current_exception());
-                return false;
-            }
-        }
-        std::fputs("kelvara: an exception left a handler of a control without an application\n", stderr);
-        return false;
-    }
 }

@@ -3,18 +3,9 @@
 #include <QCloseEvent>
 #include <QWidget>
 
-#include <algorithm>
 #include <functional>
 
 #include "MainThread.h"
-#include "TApplication.h"
-#include "TButton.h"
-#include "TEdit.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TMemo.h"
-#include "TStatusBar.h"
-#include "TStatusPanels.h"
 #include "TextConversion.h"
 
 namespace {
@@ -66,89 +57,16 @@ bool TForm::Resizable() const { return window_->Widget.minimumSize() != window_-
 
 bool TForm::CanMaximize() const { return window_->Widget.windowFlags().testFlag(Qt::WindowMaximizeButtonHint); }
 
-void TForm::Show()
-{
-    AssertMainThread();
-    window_->Widget.show();
-    for (TControl* control : tabChain_) {
-        if (control->CanFocus()) {
-            control->SetFocus();
-            break;
-        }
-    }
-}
+void TForm::ShowNative() { window_->Widget.show(); }
 
-void TForm::Close()
-{
-    AssertMainThread();
-    // While an earlier close's handler runs (its exception box open), that close decides.
-    if (closing_) return;
-    window_->Widget.close();
-}
+void TForm::CloseNative() { window_->Widget.close(); }
 
-bool TForm::CloseRequested()
-{
-    if (closing_) return false;
-    closing_ = true;
-    TCloseAction action = caHide;
-    const bool handled = RunHandler([&] {
-        if (OnClose) OnClose(this, action);
-    });
-    closing_ = false;
-    if (!handled) return false;
-    if (action == caNone) return false;
-    if (auto* application = dynamic_cast<TApplication*>(Owner())) application->FormClosed(this);
-    return true;
-}
+QWidget* TForm::NativeFocus() const { return window_->Widget.focusWidget(); }
 
-TControl* TForm::ActiveControl() const
+void TForm::LinkTabChain()
 {
-    const QWidget* focus = window_->Widget.focusWidget();
-    const auto found =
-        std::find_if(controls_.begin(), controls_.end(), [focus](TControl* c) { return c->Handle() == focus; });
-    return found == controls_.end() ? nullptr : *found;
-}
-
-TControl* TForm::FindNextControl(TControl* Current, bool GoForward) const
-{
-    QWidget* const start = Current->Handle();
-    for (QWidget* widget = start;;) {
-        widget = GoForward ? widget->nextInFocusChain() : widget->previousInFocusChain();
-        if (widget == start) return Current;
-        const auto found =
-            std::find_if(controls_.begin(), controls_.end(), [widget](TControl* c) { return c->Handle() == widget; });
-        if (found != controls_.end() && (*found)->CanFocus()) return *found;
-    }
-}
-
-TComponent* TForm::FindComponent(std::string_view Name) const
-{
-    const auto found = names_.find(Name);
-    return found == names_.end() ? nullptr : found->second;
-}
-
-void TForm::AddComponent(const char* Name, std::unique_ptr<TComponent> Component)
-{
-    names_[Name] = Component.get();
-    Published_.BindField(Name, Component.get());
-    if (auto* control = dynamic_cast<TControl*>(Component.get())) controls_.push_back(control);
-    components_.push_back(std::move(Component));
-}
-
-void TForm::Load(const TFormDescription& D)
-{
-    AssertMainThread();
-    ApplyWindowSettings(D);
-    for (const TControlDescription& c : D.Controls) {
-        TControl& parent = ParentOf(c);
-        std::unique_ptr<TControl> control = CreateControl(c, parent);
-        ApplyCommonProperties(*control, c, parent);
-        BindControlEvents(*control, c);
-        AddComponent(c.Name, std::move(control));
-    }
-    ApplyTabOrder();
-    BindFormEvents(D);
-    if (OnCreate) OnCreate(this);
+    for (size_t i = 1; i < tabChain_.size(); ++i)
+        QWidget::setTabOrder(tabChain_[i - 1]->Handle(), tabChain_[i]->Handle());
 }
 
 void TForm::ApplyWindowSettings(const TFormDescription& D)
@@ -167,128 +85,4 @@ void TForm::ApplyWindowSettings(const TFormDescription& D)
     SetCaption(D.Caption);
     SetColor(D.Color);
     SetFont(D.Font);
-}
-
-TControl& TForm::ParentOf(const TControlDescription& C)
-{
-    if (C.Parent == nullptr) return *this;
-    auto* parent = dynamic_cast<TControl*>(FindComponent(C.Parent));
-    if (parent == nullptr) throw Exception(AnsiString("Parent ") + C.Parent + " of " + C.Name + " not found");
-    return *parent;
-}
-
-std::unique_ptr<TControl> TForm::CreateControl(const TControlDescription& C, TControl& Parent)
-{
-    switch (C.Kind) {
-    case TControlKind::Label: return CreateLabel(C, Parent);
-    case TControlKind::Edit: return CreateEdit(C, Parent);
-    case TControlKind::Button: return CreateButton(C, Parent);
-    case TControlKind::GroupBox: return CreateGroupBox(C, Parent);
-    case TControlKind::Memo: return CreateMemo(C, Parent);
-    case TControlKind::StatusBar: return CreateStatusBar(C, Parent);
-    }
-    throw Exception(AnsiString("Unknown kind of control ") + C.Name);
-}
-
-std::unique_ptr<TControl> TForm::CreateLabel(const TControlDescription& C, TControl& Parent)
-{
-    auto label = std::make_unique<TLabel>(this, &Parent);
-    label->SetCaption(C.Caption);
-    return label;
-}
-
-std::unique_ptr<TControl> TForm::CreateEdit(const TControlDescription& C, TControl& Parent)
-{
-    auto edit = std::make_unique<TEdit>(this, &Parent);
-    edit->SetPasswordChar(C.PasswordChar);
-    edit->SetText(C.TextSource != nullptr ? C.TextSource() : AnsiString(C.Caption));
-    return edit;
-}
-
-std::unique_ptr<TControl> TForm::CreateButton(const TControlDescription& C, TControl& Parent)
-{
-    auto button = std::make_unique<TButton>(this, &Parent);
-    button->SetCaption(C.Caption);
-    return button;
-}
-
-std::unique_ptr<TControl> TForm::CreateGroupBox(const TControlDescription& C, TControl& Parent)
-{
-    auto box = std::make_unique<TGroupBox>(this, &Parent);
-    box->SetCaption(C.Caption);
-    return box;
-}
-
-std::unique_ptr<TControl> TForm::CreateMemo(const TControlDescription& C, TControl& Parent)
-{
-    auto memo = std::make_unique<TMemo>(this, &Parent);
-    for (const AnsiString& line : C.Lines) memo->Lines().Add(line);
-    return memo;
-}
-
-std::unique_ptr<TControl> TForm::CreateStatusBar(const TControlDescription& C, TControl& Parent)
-{
-    auto bar = std::make_unique<TStatusBar>(this, &Parent);
-    for (const int width : C.PanelWidths) bar->Panels().Add(width);
-    return bar;
-}
-
-void TForm::ApplyCommonProperties(TControl& Control, const TControlDescription& C, TControl& Parent)
-{
-    Control.SetName(C.Name);
-    if (C.Align == alBottom)
-        Control.SetBounds(0, Parent.Height() - C.Height, Parent.Width(), C.Height);
-    else
-        Control.SetBounds(C.Left, C.Top, C.Width, C.Height);
-    Control.SetFont(C.Font ? *C.Font : Parent.Font());
-    if (C.Color) Control.SetColor(*C.Color);
-    Control.SetHint(C.Hint, C.ShowHint);
-    Control.SetTabOrder(C.TabOrder);
-    Control.SetVisible(C.Visible);
-    Control.SetEnabled(C.Enabled);
-}
-
-void TForm::BindControlEvents(TControl& Control, const TControlDescription& C)
-{
-    if (C.OnClick != nullptr) {
-        auto* button = dynamic_cast<TButton*>(&Control);
-        if (button == nullptr) throw Exception(AnsiString("OnClick of ") + C.Name + " on a control without one");
-        button->OnClick = Published_.MethodAddress<TNotifyEvent>(C.OnClick);
-    }
-    if (C.OnKeyDown != nullptr) {
-        auto* memo = dynamic_cast<TMemo*>(&Control);
-        if (memo == nullptr) throw Exception(AnsiString("OnKeyDown of ") + C.Name + " on a control without one");
-        memo->OnKeyDown = Published_.MethodAddress<TKeyEvent>(C.OnKeyDown);
-    }
-}
-
-void TForm::BindFormEvents(const TFormDescription& D)
-{
-    if (D.OnClose != nullptr) OnClose = Published_.MethodAddress<TCloseEvent>(D.OnClose);
-    if (D.OnCreate != nullptr) OnCreate = Published_.MethodAddress<TNotifyEvent>(D.OnCreate);
-}
-
-void TForm::AppendTabChain(const TControl* Parent, std::vector<TControl*>& Chain) const
-{
-    std::vector<TControl*> children;
-    for (TControl* control : controls_)
-        if (control->Parent() == Parent && control->TabOrder() >= 0) children.push_back(control);
-    std::stable_sort(children.begin(), children.end(),
-                     [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
-    for (TControl* child : children) {
-        const bool container =
-            std::any_of(controls_.begin(), controls_.end(), [child](TControl* c) { return c->Parent() == child; });
-        if (container)
-            AppendTabChain(child, Chain);
-        else
-            Chain.push_back(child);
-    }
-}
-
-void TForm::ApplyTabOrder()
-{
-    tabChain_.clear();
-    AppendTabChain(this, tabChain_);
-    for (size_t i = 1; i < tabChain_.size(); ++i)
-        QWidget::setTabOrder(tabChain_[i - 1]->Handle(), tabChain_[i]->Handle());
 }

@@ -28,18 +28,6 @@ void TLabel::SetCaption(const AnsiString& Value)
     AdjustSize();
 }
 
-void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
-{
-    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    AdjustSize();
-}
-
-void TLabel::SetFont(const TFont& Value)
-{
-    TControl::SetFont(Value);
-    AdjustSize();
-}
-
 void TLabel::AdjustSize()
 {
     auto* label = static_cast<QLabel*>(Handle());

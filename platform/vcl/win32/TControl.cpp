@@ -2,15 +2,11 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "NativeWindow.h"
-#include "TApplication.h"
 
 namespace {
-
-constexpr int kDesignPixelsPerInch = 96;
 
 struct FontDeleter {
     void operator()(HFONT Font) const { DeleteObject(Font); }
@@ -19,7 +15,7 @@ using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
 FontHandle MakeFont(const TFont& Font, int Dpi)
 {
-    const int height = MulDiv(Font.Height, Dpi, kDesignPixelsPerInch);
+    const int height = NativeWindow::Scale(Font.Height, Dpi);
     return FontHandle(CreateFontA(height, 0, 0, 0, Font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                                   DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                   DEFAULT_PITCH | FF_DONTCARE, Font.Name.c_str()));
@@ -32,6 +28,9 @@ bool IsTopLevel(HWND Window) { return (GetWindowLongPtrA(Window, GWL_STYLE) & WS
 struct TControl::Impl {
     HWND window = nullptr;
     FontHandle font;
+    // Where the class layer put the control, in pixels at 96 per inch: the window shows it scaled
+    // to its form's pixels per inch, always from these, so that no rounding adds up.
+    int left = 0, top = 0, width = 0, height = 0;
 };
 
 TControl::TControl(TComponent* AOwner, TControl* AParent, TNativeControl* AHandle)
@@ -52,56 +51,47 @@ TNativeContext* TControl::Context() const { return d_->window; }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
+    d_->left = ALeft;
+    d_->top = ATop;
+    d_->width = AWidth;
+    d_->height = AHeight;
     HWND window = Handle();
+    const int dpi = NativeWindow::Dpi(window);
     if (IsTopLevel(window)) {
-        // as for a window of the toolkit: the size is the client area's
-        RECT frame{0, 0, AWidth, AHeight};
-        AdjustWindowRectEx(&frame, DWORD(GetWindowLongPtrA(window, GWL_STYLE)), FALSE,
-                           DWORD(GetWindowLongPtrA(window, GWL_EXSTYLE)));
-        SetWindowPos(window, nullptr, ALeft, ATop, frame.right - frame.left, frame.bottom - frame.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        // A place on the screen stays where it is; the size is the client area's, scaled.
+        const int width = NativeWindow::Scale(AWidth, dpi), height = NativeWindow::Scale(AHeight, dpi);
+        const SIZE frame = NativeWindow::FrameSize(window, width, height, dpi);
+        SetWindowPos(window, nullptr, ALeft, ATop, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        // The frame the system really drew may differ from the one it was asked for: mend by the difference.
+        RECT client{};
+        if (GetClientRect(window, &client) && (client.right != width || client.bottom != height) && !IsIconic(window))
+            SetWindowPos(window, nullptr, 0, 0, frame.cx + width - client.right, frame.cy + height - client.bottom,
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }
-    SetWindowPos(window, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The edges are scaled, so that controls that meet in the design still meet.
+    const int left = NativeWindow::Scale(ALeft, dpi);
+    const int top = NativeWindow::Scale(ATop, dpi);
+    SetWindowPos(window, nullptr, left, top, NativeWindow::Scale(ALeft + AWidth, dpi) - left,
+                 NativeWindow::Scale(ATop + AHeight, dpi) - top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-namespace {
-
-RECT PlaceInParent(HWND Window)
+int TControl::Left() const
 {
     RECT rect{};
-    GetWindowRect(Window, &rect);
-    if (HWND parent = GetParent(Window); parent != nullptr && !IsTopLevel(Window))
-        MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
+    if (IsTopLevel(Handle()) && GetWindowRect(Handle(), &rect)) return rect.left;
+    return d_->left;
 }
 
-} // namespace
-
-int TControl::Left() const { return PlaceInParent(Handle()).left; }
-int TControl::Top() const { return PlaceInParent(Handle()).top; }
-
-int TControl::Width() const
+int TControl::Top() const
 {
     RECT rect{};
-    if (IsTopLevel(Handle())) {
-        GetClientRect(Handle(), &rect);
-        return rect.right;
-    }
-    GetWindowRect(Handle(), &rect);
-    return rect.right - rect.left;
+    if (IsTopLevel(Handle()) && GetWindowRect(Handle(), &rect)) return rect.top;
+    return d_->top;
 }
 
-int TControl::Height() const
-{
-    RECT rect{};
-    if (IsTopLevel(Handle())) {
-        GetClientRect(Handle(), &rect);
-        return rect.bottom;
-    }
-    GetWindowRect(Handle(), &rect);
-    return rect.bottom - rect.top;
-}
+int TControl::Width() const { return d_->width; }
+int TControl::Height() const { return d_->height; }
 
 bool TControl::Visible() const { return (GetWindowLongPtrA(Handle(), GWL_STYLE) & WS_VISIBLE) != 0; }
 void TControl::SetVisible(bool Value) { ShowWindow(Handle(), Value ? SW_SHOWNA : SW_HIDE); }
@@ -123,17 +113,12 @@ void TControl::SetColor(TColor Value)
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-void TControl::SetHint(const AnsiString& Value, bool Show)
-{
-    Hint_ = Value;
-    ShowHint_ = Show;
-}
+void TControl::ShowTooltip(const AnsiString& Text) { NativeWindow::SetTooltip(Handle(), Text); }
 
-void TControl::SetTabOrder(int Value)
+void TControl::SetTabStop(bool Stop)
 {
-    TabOrder_ = Value;
     LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
-    style = Value >= 0 ? (style | WS_TABSTOP) : (style & ~LONG_PTR(WS_TABSTOP));
+    style = Stop ? (style | WS_TABSTOP) : (style & ~LONG_PTR(WS_TABSTOP));
     SetWindowLongPtrA(Handle(), GWL_STYLE, style);
 }
 
@@ -151,20 +136,3 @@ bool TControl::CanFocus() const
 bool TControl::Focused() const { return GetFocus() == Handle(); }
 
 void TControl::SetFocus() { ::SetFocus(Handle()); }
-
-bool TControl::RunHandler(const std::function<void()>& Handler) const
-{
-    try {
-        Handler();
-        return true;
-    } catch (...) {
-        for (TComponent* owner = Owner(); owner != nullptr; owner = owner->Owner()) {
-            if (auto* application = dynamic_cast<TApplication*>(owner)) {
-                application->HandleException(std::current_exception());
-                return false;
-            }
-        }
-        std::fputs("kelvara: an exception left a handler of a control without an application\n", stderr);
-        return false;
-    }
-}

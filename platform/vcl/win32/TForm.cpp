@@ -1,19 +1,16 @@
 #include "TForm.h"
 
-#include "MainThread.h"
-
 #include <windows.h>
 
 #include <algorithm>
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "NativeWindow.h"
 #include "TApplication.h"
 #include "TButton.h"
 #include "TEdit.h"
-#include "TGroupBox.h"
-#include "TLabel.h"
-#include "TMemo.h"
 #include "TStatusBar.h"
 #include "TStatusPanels.h"
 #include "TerminationEvent.h"
@@ -41,6 +38,46 @@ HWND NewFormWindow()
                         CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr) throw Exception("Cannot create the window");
     return window;
+}
+
+// Every control of Form again at Dpi from its design values; the window's top left at Origin.
+void ScaleForm(TForm& Form, int Dpi, POINT Origin)
+{
+    NativeWindow::SetDpi(Form.Handle(), Dpi);
+    Form.SetBounds(Origin.x, Origin.y, Form.Width(), Form.Height());
+    Form.SetFont(Form.Font());
+    EnumChildWindows(
+        Form.Handle(),
+        [](HWND Window, LPARAM) -> BOOL {
+            TControl* control = NativeWindow::ControlOf(Window);
+            if (control == nullptr) return TRUE; // a status panel's keeper
+            control->SetBounds(control->Left(), control->Top(), control->Width(), control->Height());
+            control->SetFont(control->Font());
+            if (auto* bar = dynamic_cast<TStatusBar*>(control)) {
+                std::vector<int> widths;
+                for (int i = 0; i < bar->Panels().Count(); ++i) widths.push_back(bar->Panels().Items(i).Width());
+                NativeWindow::SetStatusParts(Window, widths);
+            }
+            return TRUE;
+        },
+        0);
+    RedrawWindow(Form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// A window that would reach past its screen's work area moves back onto it, the top left first.
+void KeepOnWorkArea(HWND Window)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT frame{};
+    if (!GetWindowRect(Window, &frame) ||
+        !GetMonitorInfoA(MonitorFromWindow(Window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT& area = monitor.rcWork;
+    const LONG left = std::max(area.left, std::min(frame.left, area.right - (frame.right - frame.left)));
+    const LONG top = std::max(area.top, std::min(frame.top, area.bottom - (frame.bottom - frame.top)));
+    if (left != frame.left || top != frame.top)
+        SetWindowPos(Window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace
@@ -77,6 +114,24 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
     case WM_CLOSE:
         if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) form->Close();
         return 0;
+    case WM_GETDPISCALEDSIZE:
+        // The size at the new pixels per inch, exactly: the scaled client area in the new frame.
+        if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) {
+            const int dpi = int(WParam);
+            *reinterpret_cast<SIZE*>(LParam) = NativeWindow::FrameSize(Window, NativeWindow::Scale(form->Width(), dpi),
+                                                                       NativeWindow::Scale(form->Height(), dpi), dpi);
+            return TRUE;
+        }
+        break;
+    case WM_DPICHANGED:
+        // The suggested place, with the size computed as above.
+        if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) {
+            const auto* suggested = reinterpret_cast<const RECT*>(LParam);
+            ScaleForm(*form, HIWORD(WParam), POINT{suggested->left, suggested->top});
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY: NativeWindow::ForgetForm(Window); break;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
         // Log-off or shut-down: the same orderly end as a termination request, settings included,
@@ -114,96 +169,39 @@ TForm::~TForm()
 AnsiString TForm::Caption() const { return NativeWindow::Text(window_->Handle); }
 void TForm::SetCaption(const AnsiString& Value) { SetWindowTextA(window_->Handle, Value.c_str()); }
 
-int TForm::ClientWidth() const
-{
-    RECT rect{};
-    GetClientRect(window_->Handle, &rect);
-    return rect.right;
-}
-
-int TForm::ClientHeight() const
-{
-    RECT rect{};
-    GetClientRect(window_->Handle, &rect);
-    return rect.bottom;
-}
+int TForm::ClientWidth() const { return Width(); }
+int TForm::ClientHeight() const { return Height(); }
 
 bool TForm::Resizable() const { return (GetWindowLongPtrA(window_->Handle, GWL_STYLE) & WS_THICKFRAME) != 0; }
 bool TForm::CanMaximize() const { return (GetWindowLongPtrA(window_->Handle, GWL_STYLE) & WS_MAXIMIZEBOX) != 0; }
 
-void TForm::Show()
+void TForm::ShowNative()
 {
     ShowWindow(window_->Handle, SW_SHOW);
     UpdateWindow(window_->Handle);
+}
+
+void TForm::CloseNative()
+{
+    if (!window_->CloseRequested || window_->CloseRequested()) ShowWindow(window_->Handle, SW_HIDE);
+}
+
+HWND TForm::NativeFocus() const { return GetFocus(); }
+
+void TForm::LinkTabChain()
+{
+    // The dialog manager moves through siblings in their z-order: each control, and each box on
+    // the way to it, takes the last place among its siblings when the chain first reaches it.
+    std::set<TControl*> placed;
     for (TControl* control : tabChain_) {
-        if (control->CanFocus()) {
-            control->SetFocus();
-            break;
+        for (TControl* c = control; c != nullptr && c != this; c = c->Parent()) {
+            if (!placed.insert(c).second) break;
+            SetWindowPos(c->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
     }
 }
 
-void TForm::Close()
-{
-    AssertMainThread();
-    // While an earlier close's handler runs (its exception box open), that close decides; but a
-    // termination request does not wait for the box, and nothing is destroyed behind it here.
-    if (closing_ && !TerminationRequest::Requested()) return;
-    if (!window_->CloseRequested || window_->CloseRequested()) ShowWindow(window_->Handle, SW_HIDE);
-}
-
-bool TForm::CloseRequested()
-{
-    // Set already only when a termination request runs the handler inside an earlier close.
-    const bool earlier = closing_;
-    closing_ = true;
-    TCloseAction action = caHide;
-    const bool handled = RunHandler([&] {
-        if (OnClose) OnClose(this, action);
-    });
-    closing_ = earlier;
-    if (!handled) return false;
-    if (action == caNone) return false;
-    if (auto* application = dynamic_cast<TApplication*>(Owner())) application->FormClosed(this);
-    return true;
-}
-
-TControl* TForm::ActiveControl() const
-{
-    HWND focus = GetFocus();
-    const auto found =
-        std::find_if(controls_.begin(), controls_.end(), [focus](TControl* c) { return c->Handle() == focus; });
-    return found == controls_.end() ? nullptr : *found;
-}
-
-TControl* TForm::FindNextControl(TControl* Current, bool GoForward) const
-{
-    const auto at = std::find(tabChain_.begin(), tabChain_.end(), Current);
-    if (at == tabChain_.end() || tabChain_.size() < 2) return Current;
-    const size_t n = tabChain_.size();
-    size_t i = size_t(at - tabChain_.begin());
-    for (size_t step = 1; step < n; ++step) {
-        TControl* candidate = tabChain_[GoForward ? (i + step) % n : (i + n - step) % n];
-        if (candidate->CanFocus()) return candidate;
-    }
-    return Current;
-}
-
-TComponent* TForm::FindComponent(std::string_view Name) const
-{
-    const auto found = names_.find(Name);
-    return found == names_.end() ? nullptr : found->second;
-}
-
-void TForm::AddComponent(const char* Name, std::unique_ptr<TComponent> Component)
-{
-    names_[Name] = Component.get();
-    Published_.BindField(Name, Component.get());
-    if (auto* control = dynamic_cast<TControl*>(Component.get())) controls_.push_back(control);
-    components_.push_back(std::move(Component));
-}
-
-void TForm::Load(const TFormDescription& D)
+void TForm::ApplyWindowSettings(const TFormDescription& D)
 {
     HWND window = window_->Handle;
     // A single fixed border: a caption without a sizing frame.
@@ -214,100 +212,10 @@ void TForm::Load(const TFormDescription& D)
     if ((D.BorderIcons & biMaximize) && D.BorderStyle == bsSizeable) style |= WS_MAXIMIZEBOX;
     SetWindowLongPtrA(window, GWL_STYLE, style);
     SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    NativeWindow::SetDpi(window, NativeWindow::ScreenDpi(window));
     SetBounds(D.Left, D.Top, D.ClientWidth, D.ClientHeight);
+    KeepOnWorkArea(window);
     SetCaption(D.Caption);
     SetColor(D.Color);
     SetFont(D.Font);
-
-    for (const TControlDescription& c : D.Controls) {
-        TControl* parent = this;
-        if (c.Parent != nullptr) {
-            parent = dynamic_cast<TControl*>(FindComponent(c.Parent));
-            if (parent == nullptr) throw Exception(AnsiString("Parent ") + c.Parent + " of " + c.Name + " not found");
-        }
-        std::unique_ptr<TControl> control;
-        switch (c.Kind) {
-        case TControlKind::Label: {
-            auto label = std::make_unique<TLabel>(this, parent);
-            label->SetCaption(c.Caption);
-            control = std::move(label);
-            break;
-        }
-        case TControlKind::Edit: {
-            auto edit = std::make_unique<TEdit>(this, parent);
-            edit->SetPasswordChar(c.PasswordChar);
-            edit->SetText(c.TextSource != nullptr ? c.TextSource() : AnsiString(c.Caption));
-            control = std::move(edit);
-            break;
-        }
-        case TControlKind::Button: {
-            auto button = std::make_unique<TButton>(this, parent);
-            button->SetCaption(c.Caption);
-            if (c.OnClick != nullptr) button->OnClick = Published_.MethodAddress<TNotifyEvent>(c.OnClick);
-            control = std::move(button);
-            break;
-        }
-        case TControlKind::GroupBox: {
-            auto box = std::make_unique<TGroupBox>(this, parent);
-            box->SetCaption(c.Caption);
-            control = std::move(box);
-            break;
-        }
-        case TControlKind::Memo: {
-            auto memo = std::make_unique<TMemo>(this, parent);
-            for (const AnsiString& line : c.Lines) memo->Lines().Add(line);
-            if (c.OnKeyDown != nullptr) memo->OnKeyDown = Published_.MethodAddress<TKeyEvent>(c.OnKeyDown);
-            control = std::move(memo);
-            break;
-        }
-        case TControlKind::StatusBar: {
-            auto bar = std::make_unique<TStatusBar>(this, parent);
-            for (const int width : c.PanelWidths) bar->Panels().Add(width);
-            control = std::move(bar);
-            break;
-        }
-        }
-        control->SetName(c.Name);
-        if (c.Align == alBottom)
-            control->SetBounds(0, parent->Height() - c.Height, parent->Width(), c.Height);
-        else
-            control->SetBounds(c.Left, c.Top, c.Width, c.Height);
-        control->SetFont(c.Font ? *c.Font : parent->Font());
-        if (c.Color) control->SetColor(*c.Color);
-        control->SetHint(c.Hint, c.ShowHint);
-        control->SetTabOrder(c.TabOrder);
-        control->SetVisible(c.Visible);
-        control->SetEnabled(c.Enabled);
-        AddComponent(c.Name, std::move(control));
-    }
-    ApplyTabOrder();
-
-    if (D.OnClose != nullptr) OnClose = Published_.MethodAddress<TCloseEvent>(D.OnClose);
-    if (D.OnCreate != nullptr) OnCreate = Published_.MethodAddress<TNotifyEvent>(D.OnCreate);
-    if (OnCreate) OnCreate(this);
-}
-
-void TForm::AppendTabChain(const TControl* Parent, std::vector<TControl*>& Chain) const
-{
-    std::vector<TControl*> children;
-    for (TControl* control : controls_)
-        if (control->Parent() == Parent && control->TabOrder() >= 0) children.push_back(control);
-    std::stable_sort(children.begin(), children.end(),
-                     [](TControl* a, TControl* b) { return a->TabOrder() < b->TabOrder(); });
-    for (TControl* child : children) {
-        // The dialog manager moves through siblings in their z-order: the tab order becomes it.
-        SetWindowPos(child->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        const bool container =
-            std::any_of(controls_.begin(), controls_.end(), [child](TControl* c) { return c->Parent() == child; });
-        if (container)
-            AppendTabChain(child, Chain);
-        else
-            Chain.push_back(child);
-    }
-}
-
-void TForm::ApplyTabOrder()
-{
-    tabChain_.clear();
-    AppendTabChain(this, tabChain_);
 }

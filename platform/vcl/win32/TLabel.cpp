@@ -15,18 +15,6 @@ void TLabel::SetCaption(const AnsiString& Value)
     AdjustSize();
 }
 
-void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
-{
-    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    AdjustSize();
-}
-
-void TLabel::SetFont(const TFont& Value)
-{
-    TControl::SetFont(Value);
-    AdjustSize();
-}
-
 void TLabel::AdjustSize()
 {
     HWND label = Handle();
@@ -39,5 +27,9 @@ void TLabel::AdjustSize()
     GetTextMetricsA(dc, &metrics);
     SelectObject(dc, old);
     ReleaseDC(label, dc);
+    // The class layer sees the size at 96 pixels per inch; the window gets the text's own, unrounded.
+    const int dpi = NativeWindow::Dpi(label);
+    TControl::SetBounds(Left(), Top(), NativeWindow::Unscale(size.cx, dpi),
+                        NativeWindow::Unscale(metrics.tmHeight, dpi));
     SetWindowPos(label, nullptr, 0, 0, size.cx, metrics.tmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
