@@ -24,10 +24,8 @@ TShiftState ShiftState()
     return shift;
 }
 
-void Paint(HWND Window, TerminalWindow::Store& Store)
+void Paint(HWND Window, TerminalWindow::Store& Store, HDC dc)
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(Window, &paint);
     RECT client;
     GetClientRect(Window, &client);
     const TControl* control = NativeWindow::ControlOf(Window);
@@ -55,7 +53,6 @@ void Paint(HWND Window, TerminalWindow::Store& Store)
         }
     }
     if (oldFont) SelectObject(dc, oldFont);
-    EndPaint(Window, &paint);
 }
 
 LRESULT CALLBACK TerminalProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
@@ -68,7 +65,16 @@ LRESULT CALLBACK TerminalProc(HWND Window, UINT Message, WPARAM WParam, LPARAM L
         break;
     case WM_PAINT:
         if (store) {
-            Paint(Window, *store);
+            PAINTSTRUCT paint;
+            Paint(Window, *store, BeginPaint(Window, &paint));
+            EndPaint(Window, &paint);
+            return 0;
+        }
+        break;
+    case WM_PRINTCLIENT:
+        // into another device: a picture of the window, for printing or a screen capture
+        if (store) {
+            Paint(Window, *store, reinterpret_cast<HDC>(WParam));
             return 0;
         }
         break;
