@@ -4,9 +4,11 @@
 
 #include <commctrl.h>
 
-// The common controls' status bar; the window has a fixed size, so no size grip.
+// The common controls' status bar; the window has a fixed size, so no size grip. It takes the
+// place and height the form gives it instead of its own, so that it scales with the rest.
 TStatusBar::TStatusBar(TComponent* AOwner, TControl* AParent)
-    : TControl(AOwner, AParent, NativeWindow::CreateChild(STATUSCLASSNAMEA, CCS_BOTTOM, 0, AParent->Handle())),
+    : TControl(AOwner, AParent,
+               NativeWindow::CreateChild(STATUSCLASSNAMEA, CCS_NOPARENTALIGN | CCS_NORESIZE, 0, AParent->Handle())),
       Panels_(std::make_unique<TStatusPanels>(Handle()))
 {
 }

@@ -24,6 +24,14 @@ TShiftState ShiftState()
     return shift;
 }
 
+HFONT FixedPitch(HFONT Font)
+{
+    LOGFONTA wanted{};
+    if (Font == nullptr || GetObjectA(Font, sizeof wanted, &wanted) == 0) return nullptr;
+    wanted.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    return CreateFontIndirectA(&wanted);
+}
+
 void Paint(HWND Window, TerminalWindow::Store& Store, HDC dc)
 {
     RECT client;
@@ -34,7 +42,7 @@ void Paint(HWND Window, TerminalWindow::Store& Store, HDC dc)
     HBRUSH brush = CreateSolidBrush(background);
     FillRect(dc, &client, brush);
     DeleteObject(brush);
-    HGDIOBJ oldFont = Store.Font ? SelectObject(dc, Store.Font) : nullptr;
+    HGDIOBJ oldFont = Store.Font ? SelectObject(dc, Store.Font.get()) : nullptr;
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
     const int lineHeight = std::max<int>(1, metrics.tmHeight);
@@ -80,10 +88,10 @@ LRESULT CALLBACK TerminalProc(HWND Window, UINT Message, WPARAM WParam, LPARAM L
         break;
     case WM_ERASEBKGND: return 1;
     case WM_SETFONT:
-        if (store) store->Font = reinterpret_cast<HFONT>(WParam);
+        if (store) store->Font.reset(FixedPitch(reinterpret_cast<HFONT>(WParam)));
         if (LParam) InvalidateRect(Window, nullptr, TRUE);
         return 0;
-    case WM_GETFONT: return store ? reinterpret_cast<LRESULT>(store->Font) : 0;
+    case WM_GETFONT: return store ? reinterpret_cast<LRESULT>(store->Font.get()) : 0;
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: SetFocus(Window); return 0;
     case WM_KEYDOWN:

@@ -158,11 +158,12 @@ BOOL CALLBACK FindToolTip(HWND Window, LPARAM Search)
     for (int i = 0; i < count; ++i) {
         std::array<char, 1024> text{};
         TTTOOLINFOA tool{};
-        tool.cbSize = sizeof tool;
+        tool.cbSize = TTTOOLINFOA_V2_SIZE;
         tool.lpszText = text.data();
         if (!SendMessageA(Window, TTM_ENUMTOOLSA, WPARAM(i), reinterpret_cast<LPARAM>(&tool))) continue;
         const HWND about = (tool.uFlags & TTF_IDISHWND) != 0 ? reinterpret_cast<HWND>(tool.uId) : tool.hwnd;
         if (about != search.Control) continue;
+        SendMessageA(Window, TTM_GETTEXTA, text.size(), reinterpret_cast<LPARAM>(&tool));
         search.Text = text.data();
         return FALSE;
     }
