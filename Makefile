@@ -44,10 +44,9 @@ build: deps
 	@[ -f build/$(PRESET)/build.ninja ] || cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
-# The lint step and the locking rules check first, then every test, once plainly and once under
-# each sanitizer, then the Windows build under wine.
+# The lint step (style, clang-tidy and the locking rules) first, then every test, once plainly
+# and once under each sanitizer, then the Windows build under wine.
 test: deps lint
-	$(MAKE) --no-print-directory tsa
 	$(MAKE) --no-print-directory PRESET=debug test-one
 	$(MAKE) --no-print-directory PRESET=asan test-one
 	$(MAKE) --no-print-directory PRESET=tsan test-one
@@ -56,8 +55,9 @@ test: deps lint
 test-one: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
-# Clang's thread-safety analysis over the whole tree: a build that fails on any locking rule
-# broken (GUARDED_BY, REQUIRES, EXCLUDES). Nothing is run.
+# Clang's thread-safety analysis as a whole clang build that fails on any locking rule broken
+# (GUARDED_BY, REQUIRES, EXCLUDES). Nothing is run. `make lint` checks the same rules, tests
+# included, without building.
 tsa: deps deps-fuzz
 	@[ -f build/tsa/build.ninja ] || cmake --preset tsa
 	cmake --build --preset tsa -j $(JOBS)
@@ -75,13 +75,15 @@ windows: deps
 	$(WINE_ENV) cmake --build --preset windows -j $(JOBS)
 
 # The Windows suites under wine, in a fresh prefix made for the run; the window suites on a
-# virtual display.
+# virtual display. No window manager runs there, so wine would wait 2 s for one at every hidden
+# window: its windows are left unmanaged instead.
 test-windows: deps
 	rm -rf $(WINEPREFIX_DIR)
 	@[ -f build/windows/build.ninja ] || cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	mkdir -p $(WINEPREFIX_DIR)
 	$(WINE_ENV) xvfb-run -a sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
+	  wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null; \
 	  ctest --preset windows -j 2; rc=$$?; wineserver -k; exit $$rc'
 
 # Our own sources: the style check covers them all; clang-tidy reads the compile commands of the
@@ -93,7 +95,7 @@ TIDY_FILES   := '^$(CURDIR)/(app|telnet|platform|tools|tests)/.*\.cpp$$'
 lint: deps
 	@$(LINT_SOURCES) | sort | xargs -P $(JOBS) -n 8 clang-format --dry-run -Werror
 	@[ -f build/debug/build.ninja ] || cmake --preset debug
-	run-clang-tidy -p build/debug -j $(JOBS) -quiet $(TIDY_FILES)
+	run-clang-tidy -p build/debug -j $(JOBS) -quiet -extra-arg=-Wthread-safety $(TIDY_FILES)
 
 # Rewrites our own sources in the house style.
 format:
