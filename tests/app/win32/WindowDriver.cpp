@@ -11,6 +11,8 @@
 #include <cstring>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "HandOffWindow.h"
 
 using namespace std::chrono_literals;
@@ -213,11 +215,12 @@ std::optional<ExceptionBoxSeen> WindowDriver::AnswerExceptionBox(const std::stri
 
 void WindowDriver::Later(std::function<void()> Routine)
 {
-    HandOffWindow::Post(
+    const bool queued = HandOffWindow::Post(
         [Routine = std::move(Routine)](bool Deliver) {
             if (Deliver) Routine();
         },
         HandOffWindow::Generation());
+    if (!queued) ADD_FAILURE() << "no hand-off window to queue on";
 }
 
 void WindowDriver::Click(const TControl* Button) { SendMessageA(Button->Handle(), BM_CLICK, 0, 0); }
