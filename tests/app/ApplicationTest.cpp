@@ -45,8 +45,9 @@ TEST_F(ExceptionBox, IsAnErrorBoxWithTheTitleAndOneOkButton)
     for (const bool overTheWindow : {false, true}) {
         SCOPED_TRACE(overTheWindow ? "over the window" : "before the window");
         if (overTheWindow) CreateForm();
-        const std::optional<ExceptionBoxSeen> box = WindowDriver::AnswerExceptionBox(
-            "app_tests", [&] { application->ShowException(Exception("server not responding")); });
+        const std::optional<ExceptionBoxSeen> box = WindowDriver::AnswerExceptionBox("app_tests", [&] {
+            application->ShowException(Exception("server not responding"));
+        });
         ASSERT_TRUE(box.has_value()) << "no box with the program's name as its caption";
         EXPECT_EQ(box->Text, "server not responding.");
         EXPECT_EQ(box->Caption, "app_tests");
