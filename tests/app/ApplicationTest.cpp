@@ -4,11 +4,6 @@
 
 #include <gmock/gmock.h>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMessageBox>
-#include <QTimer>
-
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -17,6 +12,7 @@
 #include "FakeModule.h"
 #include "FormFixture.h"
 #include "Profile.h"
+#include "WindowDriver.h"
 
 using namespace std::chrono_literals;
 using ::testing::StrEq;
@@ -46,25 +42,18 @@ TEST_F(ExceptionBox, IsAnErrorBoxWithTheTitleAndOneOkButton)
 {
     EXPECT_EQ(application->Title(), "app_tests");
     application->OnException = nullptr;
-    QString text, title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) return;
-        text = box->text();
-        title = box->windowTitle();
-        icon = box->icon();
-        buttons = box->standardButtons();
-        box->button(QMessageBox::Ok)->click();
-    });
-    poll.start(10);
-    application->ShowException(Exception("server not responding"));
-    EXPECT_EQ(text.toStdString(), "server not responding.");
-    EXPECT_EQ(title.toStdString(), "app_tests");
-    EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    for (const bool overTheWindow : {false, true}) {
+        SCOPED_TRACE(overTheWindow ? "over the window" : "before the window");
+        if (overTheWindow) CreateForm();
+        const std::optional<ExceptionBoxSeen> box = WindowDriver::AnswerExceptionBox("app_tests", [&] {
+            application->ShowException(Exception("server not responding"));
+        });
+        ASSERT_TRUE(box.has_value()) << "no box with the program's name as its caption";
+        EXPECT_EQ(box->Text, "server not responding.");
+        EXPECT_EQ(box->Caption, "app_tests");
+        EXPECT_TRUE(box->ErrorIcon);
+        EXPECT_EQ(box->Buttons, std::vector<std::string>{"OK"});
+    }
 }
 
 // A window of one button whose handler throws what the test asks for.
@@ -177,8 +166,8 @@ TEST_F(ExceptionBox, ClosingWithASessionOpenEndsTheLoopAndTearsDownCleanly)
     const std::string port = std::to_string(module.Port());
     WriteSettings("[Edits]\r\nEdit1=127.0.0.1\r\nEdit2=" + port + "\r\n");
     application->CreateForm(Form1);
-    QTimer::singleShot(0, [&] {
-        Form1->Button1->Click();
+    WindowDriver::Later([&] {
+        WindowDriver::Click(Form1->Button1);
         ASSERT_TRUE(module.WaitForClient());
         module.Send("hello\r\n");
         std::this_thread::sleep_for(100ms); // the receive thread now waits for its hand-off

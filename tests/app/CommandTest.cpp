@@ -5,20 +5,10 @@
 #include <mutex>
 #include <thread>
 
-#ifndef _WIN32
-#include <QApplication>
-#include <QKeyEvent>
-#include <QWidget>
-#endif
-
 #include "EventLoop.h"
 #include "FakeModule.h"
 #include "FormFixture.h"
-
-#ifdef _WIN32
-// after our headers: its key-code macros would rename the class library's constants
-#include <windows.h>
-#endif
+#include "WindowDriver.h"
 
 using namespace std::chrono_literals;
 
@@ -206,21 +196,17 @@ TEST_F(Commands, SetStaSendsTheBytesOfTheBoxes)
     CreateForm();
     PressOpen(std::to_string(module.Port()));
     ASSERT_TRUE(module.WaitForClient());
-#ifdef _WIN32
-    // Typed characters arrive in the system's ANSI code page; which one it is depends on the
-    // system, so only characters every code page shares are typed here.
-    for (const char typed : std::string("Cafe P")) SendMessageA(Form1->Edit3->Handle(), WM_CHAR, WPARAM(typed), 0);
-    const std::string typedBytes = "Cafe P";
-#else
-    for (const char16_t typed : std::u16string(u"Caf\u00e9 \u041f")) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(typed)));
-        QApplication::sendEvent(Form1->Edit3->Handle(), &press);
-    }
-    const std::string typedBytes = "Caf\xc3\xa9 \xd0\x9f";
+    // Typed characters arrive in the system's code page: UTF-8 here, an 8-bit one on Windows, where
+    // a character it lacks arrives as its stand-in.
+    const std::u16string typed = u"Caf\u00e9 \u041f";
+    WindowDriver::Type(Form1->Edit3, typed);
+    const std::string typedBytes = WindowDriver::SystemBytes(typed);
+#ifndef _WIN32
+    EXPECT_EQ(typedBytes, "Caf\xc3\xa9 \xd0\x9f");
 #endif
     // a legacy code page's name (Latin-1 "Caf\xe9"), and a two-byte character cut after its first byte
     Form1->Edit4->SetText("Caf\xe9\xd0");
-    Form1->Button6->Click();
+    WindowDriver::Click(Form1->Button6);
     const std::string expected = "wifi.setmode(wifi.STATIONAP)wifi.sta.config(\"" + typedBytes + "\",\"Caf\xe9\xd0\")";
     ASSERT_TRUE(module.WaitReceived(expected.size()));
     EXPECT_EQ(module.Received(), expected);

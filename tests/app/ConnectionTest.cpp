@@ -1,14 +1,11 @@
 // OPEN, the status line and the terminal area against a loopback fake module.
 
-#include <QCoreApplication>
-#include <QKeyEvent>
-#include <QWidget>
-
 #include <cstdio>
 
 #include "EventLoop.h"
 #include "FakeModule.h"
 #include "FormFixture.h"
+#include "WindowDriver.h"
 
 using namespace std::chrono_literals;
 
@@ -42,7 +39,7 @@ TEST_F(Connection, PortTextsThatNameThePortConnectToIt)
         EXPECT_TRUE(module.WaitForClient(++clients));
         EXPECT_EQ(Form1->IdTelnet1->Port, module.Port());
         EXPECT_EQ(Status(), "Connect");
-        Form1->Button1->Click();
+        WindowDriver::Click(Form1->Button1);
         EXPECT_EQ(Status(), "Disconnect");
     }
     EXPECT_TRUE(boxes.empty());
@@ -79,7 +76,7 @@ TEST_F(Connection, OpenTogglesTheSessionAndLeavesTheBoxesEnabled)
     EXPECT_TRUE(Form1->IdTelnet1->IsOpen());
     EXPECT_EQ(Form1->IdTelnet1->Host, "127.0.0.1");
 
-    Form1->Button1->Click();
+    WindowDriver::Click(Form1->Button1);
     EXPECT_EQ(Status(), "Disconnect");
     EXPECT_FALSE(Form1->IdTelnet1->IsOpen());
     EXPECT_TRUE(module.WaitClientClosed());
@@ -160,18 +157,14 @@ TEST_F(Connection, ModuleClosingLeavesStatusConnectAndOpenConnectsAgain)
     EXPECT_EQ(Lines(), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(Status(), "Connect");
 
-    Form1->Button1->Click();
+    WindowDriver::Click(Form1->Button1);
     EXPECT_TRUE(module.WaitForClient(2));
     EXPECT_EQ(Status(), "Connect");
     EXPECT_TRUE(Form1->IdTelnet1->IsOpen());
     EXPECT_TRUE(boxes.empty());
 }
 
-void PressKey(TControl* Control, Qt::Key Key, Qt::KeyboardModifiers Modifiers, const QString& Text)
-{
-    QKeyEvent press(QEvent::KeyPress, Key, Modifiers, Text);
-    QCoreApplication::sendEvent(Control->Handle(), &press);
-}
+constexpr uint16_t kLeftKey = 37; // the virtual key code of the left arrow
 
 TEST_F(Connection, EnterInTheTerminalSendsItsLastLine)
 {
@@ -182,13 +175,13 @@ TEST_F(Connection, EnterInTheTerminalSendsItsLastLine)
     Form1->Memo1->SetEnabled(true);
     Form1->Memo1->SetFocus();
 
-    PressKey(Form1->Memo1, Qt::Key_Return, Qt::NoModifier, "\r"); // the last line is empty
+    WindowDriver::PressKey(Form1->Memo1, VK_RETURN); // the last line is empty
     Form1->Memo1->Lines().Add("print(1)");
-    PressKey(Form1->Memo1, Qt::Key_Return, Qt::NoModifier, "\r");
-    PressKey(Form1->Memo1, Qt::Key_A, Qt::ControlModifier, "");
-    PressKey(Form1->Memo1, Qt::Key_Left, Qt::NoModifier, "");
+    WindowDriver::PressKey(Form1->Memo1, VK_RETURN);
+    WindowDriver::PressKey(Form1->Memo1, 'A', ssCtrl);
+    WindowDriver::PressKey(Form1->Memo1, kLeftKey);
     Form1->Memo1->Lines().Add("=2");
-    PressKey(Form1->Memo1, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, "\r");
+    WindowDriver::PressKey(Form1->Memo1, VK_RETURN, ssShift, true);
 
     ASSERT_TRUE(module.WaitReceived(10));
     EXPECT_EQ(module.Received(), "print(1)=2");
@@ -200,7 +193,7 @@ TEST_F(Connection, EnterInTheTerminalBeforeOpenShowsTheClosedConnection)
     CreateForm();
     Form1->Memo1->SetEnabled(true);
     Form1->Memo1->Lines().Add("print(1)");
-    PressKey(Form1->Memo1, Qt::Key_Return, Qt::NoModifier, "\r");
+    WindowDriver::PressKey(Form1->Memo1, VK_RETURN);
     EXPECT_EQ(boxes, std::vector<std::string>{"Connection Closed Gracefully."});
 }
 

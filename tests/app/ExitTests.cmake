@@ -16,13 +16,14 @@ target_include_directories(kelvara_exit_probe PRIVATE ${kv_exit_dir})
 
 # Each of these ends the program for good, so they live apart from the window suite.
 add_executable(exit_tests ${kv_exit_dir}/FormFixture.cpp ${kv_exit_dir}/ExitPathTest.cpp
-                          ${kv_exit_dir}/ProbeProcess.cpp ${kv_exit_process})
+                          ${kv_exit_dir}/ProbeProcess.cpp ${kv_exit_process}
+                          ${kv_exit_dir}/${KELVARA_PLATFORM}/WindowDriver.cpp)
 target_include_directories(exit_tests PRIVATE ${kv_exit_dir})
 add_dependencies(exit_tests kelvara kelvara_exit_probe)
 
 if(KELVARA_PLATFORM STREQUAL "win32")
   target_link_libraries(kelvara_exit_probe PRIVATE kv_app user32)
-  target_link_libraries(exit_tests PRIVATE kv_app kv_testsupport kv_main_thread_main user32)
+  target_link_libraries(exit_tests PRIVATE kv_app kv_testsupport kv_main_thread_main comctl32 gdi32 user32)
   # The tests run under wine, which shows the build machine's root as drive Z:.
   target_compile_definitions(exit_tests PRIVATE KELVARA_PROGRAM="Z:$<TARGET_FILE:kelvara>"
                                                 KELVARA_EXIT_PROBE="Z:$<TARGET_FILE:kelvara_exit_probe>")

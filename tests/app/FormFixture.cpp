@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "EventLoop.h"
+#include "WindowDriver.h"
 
 ScopedWorkDir::ScopedWorkDir() : previous_(std::filesystem::current_path().string())
 {
@@ -67,7 +68,7 @@ void FormFixture::PressOpen(const std::string& PortText)
 {
     Form1->Edit1->SetText("127.0.0.1");
     Form1->Edit2->SetText(PortText);
-    Form1->Button1->Click();
+    WindowDriver::Click(Form1->Button1);
 }
 
 bool FormFixture::WaitForLines(int Count)
@@ -75,7 +76,13 @@ bool FormFixture::WaitForLines(int Count)
     return ProcessEventsUntil([&] { return Form1->Memo1->Lines().Count() >= Count; });
 }
 
-std::string FormFixture::Status() const { return Form1->StatusBar1->Panels().Items(0).Text(); }
+std::string FormFixture::Status() const
+{
+    // what the bar shows, not only what the panel keeps
+    const std::string shown = WindowDriver::StatusText(Form1->StatusBar1, 0);
+    EXPECT_EQ(shown, Form1->StatusBar1->Panels().Items(0).Text());
+    return shown;
+}
 
 std::vector<std::string> FormFixture::Lines() const
 {

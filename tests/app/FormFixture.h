@@ -39,11 +39,12 @@ protected:
     static void WriteSettings(std::string_view Content);
     static std::string ReadSettings();
 
-    // Address 127.0.0.1 and the given port text in the boxes, then OPEN.
+    // Address 127.0.0.1 and the given port text in the boxes, then a click on OPEN.
     void PressOpen(const std::string& PortText);
     // Runs the event loop until the terminal area holds Count lines.
     bool WaitForLines(int Count);
 
+    // The status bar's text as the bar shows it.
     std::string Status() const;
     std::vector<std::string> Lines() const;
 

@@ -3,13 +3,6 @@
 
 #include <sys/stat.h>
 
-#ifndef _WIN32
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QWidget>
-#include <QWindow>
-#endif
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,14 +10,7 @@
 
 #include "FormFixture.h"
 #include "Profile.h"
-
-#ifdef _WIN32
-// after our headers: its key-code macros would rename the class library's constants
-#include <windows.h>
-// the system's names for its own profile routines; ours are meant here
-#undef GetPrivateProfileString
-#undef WritePrivateProfileString
-#endif
+#include "WindowDriver.h"
 
 namespace {
 
@@ -154,22 +140,10 @@ TEST_F(Settings, ACloseWhileTheWriteFailureIsUpLeavesTheWindowToTheFirstClose)
         boxes.push_back(TApplication::MessageText(E));
         if (boxes.size() == 1) Form1->Close();
     };
-    // The first close as the window system delivers a click on the close button.
-#ifdef _WIN32
-    SendMessageA(Form1->Handle(), WM_CLOSE, 0, 0);
+    WindowDriver::ClickCloseButton(*Form1);
     EXPECT_EQ(boxes, std::vector<std::string>{"Unable to write to ./kelvara.ini."});
     EXPECT_TRUE(Form1->Visible());
-    EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
-#else
-    QCloseEvent click;
-    QCoreApplication::sendEvent(Form1->Handle()->windowHandle(), &click);
-    EXPECT_EQ(boxes, std::vector<std::string>{"Unable to write to ./kelvara.ini."});
-    EXPECT_TRUE(Form1->Visible());
-    // The toolkit's window too, not only the widget's flag.
-    ASSERT_NE(Form1->Handle()->windowHandle(), nullptr);
-    EXPECT_TRUE(Form1->Handle()->windowHandle()->isVisible());
-    EXPECT_NE(Form1->Handle()->windowHandle()->handle(), nullptr);
-#endif
+    EXPECT_TRUE(WindowDriver::WindowShown(*Form1));
 
     ::chmod("kelvara.ini", 0644);
     Form1->Close();

@@ -1,14 +1,11 @@
 // The window as it comes up: every control where the form description puts it, in the state the
 // create handler leaves it, with the focus on OPEN.
 
-#include <QFontInfo>
-#include <QFontMetrics>
-#include <QPalette>
-#include <QVariant>
-#include <QWidget>
+#include <algorithm>
 
 #include "FormFixture.h"
 #include "TLabel.h"
+#include "WindowDriver.h"
 
 namespace {
 
@@ -77,9 +74,9 @@ TEST_F(Startup, EveryControlHasItsPlaceCaptionAndState)
         EXPECT_EQ(control->Top(), expected.top);
         if (auto* label = dynamic_cast<TLabel*>(control)) {
             // A label fits its caption in whatever face stands in for the designed one.
-            const QFontMetrics metrics(label->Handle()->font());
-            EXPECT_GE(label->Width(), metrics.horizontalAdvance(label->Handle()->property("text").toString()));
-            EXPECT_GE(label->Height(), metrics.height());
+            const Extent caption = WindowDriver::TextExtent(label);
+            EXPECT_GE(label->Width(), caption.Width);
+            EXPECT_GE(label->Height(), caption.Height);
         } else {
             EXPECT_EQ(control->Width(), expected.width);
             EXPECT_EQ(control->Height(), expected.height);
@@ -102,6 +99,12 @@ TEST_F(Startup, WindowIsFixedSizeWithoutMaximiseAtItsPlace)
     EXPECT_EQ(form.Top(), 95);
     EXPECT_FALSE(form.Resizable());
     EXPECT_FALSE(form.CanMaximize());
+    EXPECT_EQ(WindowDriver::WindowTitle(form), form.Caption());
+    const TitleBarSeen titleBar = WindowDriver::TitleBar(form);
+    EXPECT_TRUE(titleBar.SystemMenu);
+    EXPECT_TRUE(titleBar.Minimize);
+    EXPECT_FALSE(titleBar.Maximize);
+    EXPECT_TRUE(WindowDriver::WindowShown(form));
 }
 
 TEST_F(Startup, StatusDisconnectAndTerminalWithOneEmptyLine)
@@ -110,6 +113,7 @@ TEST_F(Startup, StatusDisconnectAndTerminalWithOneEmptyLine)
     EXPECT_EQ(Status(), "Disconnect");
     EXPECT_EQ(Lines(), std::vector<std::string>{""});
     EXPECT_EQ(Form1->StatusBar1->Panels().Count(), 1);
+    EXPECT_EQ(WindowDriver::StatusPanelCount(Form1->StatusBar1), 1);
     EXPECT_EQ(Form1->StatusBar1->Panels().Items(0).Width(), 50);
 }
 
@@ -127,6 +131,16 @@ TEST_F(Startup, FocusStartsOnOpenAndTabsThroughTheShownControls)
         EXPECT_EQ(form.FindNextControl(cycle[i], true), cycle[(i + 1) % cycle.size()]);
         EXPECT_EQ(form.FindNextControl(cycle[(i + 1) % cycle.size()], false), cycle[i]);
     }
+
+    // The same cycle with the keyboard: Tab forward from OPEN, then Shift+Tab back.
+    for (size_t i = 1; i <= cycle.size(); ++i) {
+        WindowDriver::PressTab(form, true);
+        EXPECT_EQ(form.ActiveControl(), cycle[i % cycle.size()]) << "Tab number " << i;
+    }
+    for (size_t i = cycle.size(); i-- > 0;) {
+        WindowDriver::PressTab(form, false);
+        EXPECT_EQ(form.ActiveControl(), cycle[i]) << "Shift+Tab to " << cycle[i]->Name();
+    }
 }
 
 TEST_F(Startup, RowsBelowTheSettingBoxAreClippedAway)
@@ -134,34 +148,90 @@ TEST_F(Startup, RowsBelowTheSettingBoxAreClippedAway)
     TForm1& form = CreateForm();
     for (TControl* control : std::initializer_list<TControl*>{form.Label4, form.Edit5, form.Edit6}) {
         SCOPED_TRACE(control->Name());
-        EXPECT_TRUE(control->Handle()->visibleRegion().isEmpty());
+        EXPECT_TRUE(WindowDriver::ClippedAway(control));
     }
-    EXPECT_FALSE(form.Edit3->Handle()->visibleRegion().isEmpty());
+    EXPECT_FALSE(WindowDriver::ClippedAway(form.Edit3));
 }
 
-TEST_F(Startup, PasswordBoxesMaskAndAddressBoxHasItsOwnTooltip)
+TEST_F(Startup, PasswordBoxesMask)
 {
     TForm1& form = CreateForm();
     EXPECT_NE(form.Edit4->PasswordChar(), 0);
     EXPECT_NE(form.Edit6->PasswordChar(), 0);
     EXPECT_EQ(form.Edit3->PasswordChar(), 0);
-    EXPECT_EQ(form.Edit1->Handle()->toolTip().toStdString(), "192.168.4.1");
+    EXPECT_TRUE(WindowDriver::Masked(form.Edit4));
+    EXPECT_TRUE(WindowDriver::Masked(form.Edit6));
+    EXPECT_FALSE(WindowDriver::Masked(form.Edit3));
+}
+
+TEST_F(Startup, AddressBoxHasItsOwnTooltip)
+{
+    TForm1& form = CreateForm();
+    EXPECT_EQ(WindowDriver::ToolTip(form.Edit1), "192.168.4.1");
     EXPECT_TRUE(form.Edit1->ShowHint());
+    EXPECT_EQ(WindowDriver::ToolTip(form.Edit2), "");
+}
+
+// The designed face where the system has it; elsewhere a stand-in of the same pitch.
+void ExpectFace(const FontSeen& Seen, const std::string& Designed)
+{
+    if (WindowDriver::FaceInstalled(Designed)) {
+        EXPECT_EQ(Seen.Face, Designed);
+    }
+}
+
+struct FontRow {
+    const char* name;
+    const TControl* control;
+    const char* face;
+    int points;
+    bool bold;
+};
+
+TEST_F(Startup, FontsByNameAndSize)
+{
+    TForm1& form = CreateForm();
+    const FontRow kRows[] = {
+        {"window", &form, "MS Sans Serif", 8, false},           {"OPEN", form.Button1, "MS Sans Serif", 8, false},
+        {"address box", form.Edit1, "MS Sans Serif", 8, false}, {"IP label", form.Label1, "MS Sans Serif", 10, true},
+        {"terminal", form.Memo1, "Courier New", 10, false},
+    };
+    for (const FontRow& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const FontSeen font = WindowDriver::FontOf(row.control);
+        ExpectFace(font, row.face);
+        EXPECT_EQ(font.Points, row.points);
+        EXPECT_EQ(font.Bold, row.bold);
+    }
+    EXPECT_TRUE(WindowDriver::FontOf(form.Memo1).FixedPitch);
+}
+
+// Whether the picture is a black ground with white text on it.
+void ExpectWhiteOnBlack(const Picture& Painted)
+{
+    ASSERT_FALSE(Painted.Pixels.empty());
+    std::vector<uint32_t> sorted = Painted.Pixels;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted[sorted.size() / 2], 0x000000u) << "ground";
+    EXPECT_EQ(sorted.back(), 0xFFFFFFu) << "brightest ink";
 }
 
 TEST_F(Startup, TerminalIsWhiteMonospacedOnBlackAlsoWhileDisabled)
 {
     TForm1& form = CreateForm();
-    const QWidget* memo = form.Memo1->Handle();
-    for (const auto group : {QPalette::Active, QPalette::Disabled}) {
-        EXPECT_EQ(memo->palette().color(group, QPalette::Base), QColor(Qt::black));
-        EXPECT_EQ(memo->palette().color(group, QPalette::Text), QColor(Qt::white));
+    EXPECT_FALSE(form.Memo1->Enabled());
+    EXPECT_FALSE(WindowDriver::HasScrollBars(form.Memo1));
+    form.Memo1->Lines().Add("HHHH||||IIII");
+    {
+        SCOPED_TRACE("disabled");
+        ExpectWhiteOnBlack(WindowDriver::Paint(form.Memo1));
     }
-    EXPECT_TRUE(QFontInfo(memo->font()).fixedPitch());
-    EXPECT_EQ(memo->font().pointSize(), 10);
-    EXPECT_EQ(form.Handle()->font().pointSize(), 8);
-    EXPECT_TRUE(form.Label1->Handle()->font().bold());
-    EXPECT_EQ(form.Label1->Handle()->font().pointSize(), 10);
+    form.Memo1->SetEnabled(true);
+    {
+        SCOPED_TRACE("enabled");
+        ExpectWhiteOnBlack(WindowDriver::Paint(form.Memo1));
+    }
+    EXPECT_TRUE(WindowDriver::FontOf(form.Memo1).FixedPitch);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr const char* kClassName = "KelvaraForm";
+constexpr const char* kFontProperty = "KelvaraFont";
 
 LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 
@@ -111,6 +112,12 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
         SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
+    case WM_SETFONT:
+        // kept for whoever asks the window for its font, as a dialog keeps it
+        SetPropA(Window, kFontProperty, reinterpret_cast<HANDLE>(WParam));
+        return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(GetPropA(Window, kFontProperty));
+    case WM_NCDESTROY: RemovePropA(Window, kFontProperty); break;
     case WM_CLOSE:
         if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) form->Close();
         return 0;

@@ -25,10 +25,16 @@ TShiftState ShiftState()
     return shift;
 }
 
-void Paint(HWND Window, TerminalWindow::Store& Store)
+HFONT FixedPitch(HFONT Font)
 {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(Window, &paint);
+    LOGFONTA wanted{};
+    if (Font == nullptr || GetObjectA(Font, sizeof wanted, &wanted) == 0) return nullptr;
+    wanted.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    return CreateFontIndirectA(&wanted);
+}
+
+void Paint(HWND Window, TerminalWindow::Store& Store, HDC dc)
+{
     RECT client;
     GetClientRect(Window, &client);
     const TControl* control = NativeWindow::ControlOf(Window);
@@ -37,7 +43,7 @@ void Paint(HWND Window, TerminalWindow::Store& Store)
     HBRUSH brush = CreateSolidBrush(background);
     FillRect(dc, &client, brush);
     DeleteObject(brush);
-    HGDIOBJ oldFont = Store.Font ? SelectObject(dc, Store.Font) : nullptr;
+    HGDIOBJ oldFont = Store.Font ? SelectObject(dc, Store.Font.get()) : nullptr;
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
     const int lineHeight = std::max<int>(1, metrics.tmHeight);
@@ -56,7 +62,6 @@ void Paint(HWND Window, TerminalWindow::Store& Store)
         }
     }
     if (oldFont) SelectObject(dc, oldFont);
-    EndPaint(Window, &paint);
 }
 
 // The lines joined by CR LF, as a multi-line edit control gives its text (for screen readers and
@@ -86,7 +91,16 @@ LRESULT CALLBACK TerminalProc(HWND Window, UINT Message, WPARAM WParam, LPARAM L
         break;
     case WM_PAINT:
         if (store) {
-            Paint(Window, *store);
+            PAINTSTRUCT paint;
+            Paint(Window, *store, BeginPaint(Window, &paint));
+            EndPaint(Window, &paint);
+            return 0;
+        }
+        break;
+    case WM_PRINTCLIENT:
+        // into another device: a picture of the window, for printing or a screen capture
+        if (store) {
+            Paint(Window, *store, reinterpret_cast<HDC>(WParam));
             return 0;
         }
         break;
@@ -102,10 +116,10 @@ LRESULT CALLBACK TerminalProc(HWND Window, UINT Message, WPARAM WParam, LPARAM L
         return LRESULT(std::min(length, room));
     }
     case WM_SETFONT:
-        if (store) store->Font = reinterpret_cast<HFONT>(WParam);
+        if (store) store->Font.reset(FixedPitch(reinterpret_cast<HFONT>(WParam)));
         if (LParam) InvalidateRect(Window, nullptr, TRUE);
         return 0;
-    case WM_GETFONT: return store ? reinterpret_cast<LRESULT>(store->Font) : 0;
+    case WM_GETFONT: return store ? reinterpret_cast<LRESULT>(store->Font.get()) : 0;
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: SetFocus(Window); return 0;
     case WM_KEYDOWN:
