@@ -117,7 +117,6 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
         SetPropA(Window, kFontProperty, reinterpret_cast<HANDLE>(WParam));
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(GetPropA(Window, kFontProperty));
-    case WM_NCDESTROY: RemovePropA(Window, kFontProperty); break;
     case WM_CLOSE:
         if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) form->Close();
         return 0;
@@ -138,7 +137,10 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
             return 0;
         }
         break;
-    case WM_NCDESTROY: NativeWindow::ForgetForm(Window); break;
+    case WM_NCDESTROY:
+        RemovePropA(Window, kFontProperty);
+        NativeWindow::ForgetForm(Window);
+        break;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
         // Log-off or shut-down: the same orderly end as a termination request, settings included,
