@@ -1,5 +1,8 @@
 // The baseline of the start-up benchmark: a bare window of the program's size and border (a
 // 648x340 client area at 334,95, single fixed border, system menu, minimise box), nothing in it.
+// It is a Windows program of the same kind as kelvara.exe: it carries the same application
+// manifest (the current common controls, per-monitor DPI awareness), so the system loads the same
+// parts for both (the themed controls and what they need), and only the window's own work differs.
 
 #include <windows.h>
 
