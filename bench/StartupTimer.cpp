@@ -7,17 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 
-namespace {
+#include "StartupRuns.h"
 
-constexpr double kGoal = 1.5;
+namespace {
 
 struct Run {
     double wallMs;
@@ -53,32 +50,19 @@ bool RunOnce(const char* Program, Run& Result)
     return true;
 }
 
-template <class T> double Median(std::vector<T> Values)
-{
-    std::sort(Values.begin(), Values.end());
-    const size_t n = Values.size();
-    return n % 2 ? double(Values[n / 2]) : (double(Values[n / 2 - 1]) + double(Values[n / 2])) / 2;
-}
-
 struct Summary {
-    double wallMs, wallMinMs, wallMaxMs, peakKiB;
+    startup::Summary wall;
+    double peakKiB;
 };
 
 Summary Summarise(const std::vector<Run>& Runs)
 {
-    std::vector<double> wall;
-    std::vector<long> peak;
+    std::vector<double> wall, peak;
     for (const Run& r : Runs) {
         wall.push_back(r.wallMs);
-        peak.push_back(r.peakKiB);
+        peak.push_back(double(r.peakKiB));
     }
-    return {Median(wall), *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()),
-            Median(peak)};
-}
-
-void PrintRatio(const char* What, double Ratio)
-{
-    std::printf("%-16s %.2f  (goal <= %.1f)  %s\n", What, Ratio, kGoal, Ratio <= kGoal ? "PASS" : "FAIL");
+    return {startup::Summarise(wall), startup::Summarise(peak).median};
 }
 
 int Usage()
@@ -91,25 +75,16 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    int runs = 20;
-    int warmup = 2;
-    std::vector<const char*> programs;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--warmup") == 0 && i + 1 < argc)
-            warmup = std::atoi(argv[++i]);
-        else
-            programs.push_back(argv[i]);
-    }
-    if (programs.size() != 2 || runs < 1 || warmup < 0) return Usage();
+    const std::optional<startup::Options> options = startup::ParseOptions(argc, argv);
+    if (!options) return Usage();
+    const int runs = options->runs, warmup = options->warmup;
 
     // Alternating runs share whatever the machine's load does meanwhile; the first runs fill the
     // page and font caches and are not counted.
     std::vector<Run> kelvara, bare;
     for (int i = 0; i < warmup + runs; ++i) {
         Run k{}, b{};
-        if (!RunOnce(programs[0], k) || !RunOnce(programs[1], b)) return 1;
+        if (!RunOnce(options->kelvara, k) || !RunOnce(options->bare, b)) return 1;
         if (i < warmup) continue;
         kelvara.push_back(k);
         bare.push_back(b);
@@ -120,11 +95,11 @@ int main(int argc, char** argv)
     std::printf("platform %s, %d runs each after %d warm-up runs, alternating\n", platform ? platform : "(default)",
                 runs, warmup);
     std::printf("%-16s %12s %12s %12s %16s\n", "", "wall median", "min", "max", "peak RSS median");
-    std::printf("%-16s %9.1f ms %9.1f ms %9.1f ms %12.0f KiB\n", "kelvara", sk.wallMs, sk.wallMinMs, sk.wallMaxMs,
+    std::printf("%-16s %9.1f ms %9.1f ms %9.1f ms %12.0f KiB\n", "kelvara", sk.wall.median, sk.wall.min, sk.wall.max,
                 sk.peakKiB);
-    std::printf("%-16s %9.1f ms %9.1f ms %9.1f ms %12.0f KiB\n", "bare Qt window", sb.wallMs, sb.wallMinMs,
-                sb.wallMaxMs, sb.peakKiB);
-    PrintRatio("start-up ratio", sk.wallMs / sb.wallMs);
-    PrintRatio("memory ratio", sk.peakKiB / sb.peakKiB);
+    std::printf("%-16s %9.1f ms %9.1f ms %9.1f ms %12.0f KiB\n", "bare Qt window", sb.wall.median, sb.wall.min,
+                sb.wall.max, sb.peakKiB);
+    startup::PrintRatio("start-up ratio", sk.wall.median / sb.wall.median);
+    startup::PrintRatio("memory ratio", sk.peakKiB / sb.peakKiB);
     return 0;
 }

@@ -12,11 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build/windows}" && pwd)
 runs=${2:-20}
 
-# The program reads ./kelvara.ini, so the runs start in a directory of their own.
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-startup-win-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-printf '[Edits]\r\nEdit1=192.168.4.1\r\nEdit2=23\r\n' >"$work/kelvara.ini"
-cd "$work"
+. "$root/bench/startup-workdir.sh"
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"

@@ -13,11 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/release/bench}" && pwd)
 runs=${2:-20}
 
-# The program reads ./kelvara.ini, so it runs from a directory of its own.
-work=$(mktemp -d "${TMPDIR:-/tmp}/kelvara-startup-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-printf '[Edits]\r\nEdit1=192.168.4.1\r\nEdit2=23\r\n' > "$work/kelvara.ini"
-cd "$work"
+. "$root/bench/startup-workdir.sh"
 # Qt warns on every start without one; the warning is noise here, not part of the start-up.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     mkdir -m 700 "$work/runtime"

@@ -10,19 +10,17 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "StartupRuns.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kGoal = 1.5;
 constexpr auto kPatience = std::chrono::seconds(30);
 
 struct Search {
@@ -98,18 +96,6 @@ Run RunOnce(const char* Program)
     return run;
 }
 
-struct Summary {
-    double median, min, max;
-};
-
-Summary Summarise(std::vector<double> Values)
-{
-    std::sort(Values.begin(), Values.end());
-    const size_t n = Values.size();
-    const double median = n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
-    return {median, Values.front(), Values.back()};
-}
-
 int Usage()
 {
     std::fprintf(stderr, "usage: startup_timer [--runs N] [--warmup N] KELVARA_EXE BARE_EXE\n");
@@ -120,25 +106,16 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    int runs = 20;
-    int warmup = 2;
-    std::vector<const char*> programs;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--warmup") == 0 && i + 1 < argc)
-            warmup = std::atoi(argv[++i]);
-        else
-            programs.push_back(argv[i]);
-    }
-    if (programs.size() != 2 || runs < 1 || warmup < 0) return Usage();
+    const std::optional<startup::Options> options = startup::ParseOptions(argc, argv);
+    if (!options) return Usage();
+    const int runs = options->runs, warmup = options->warmup;
 
     // Alternating runs share whatever the machine's load does meanwhile; the first runs fill the
     // caches (and wine's) and are not counted.
     std::vector<double> kelvaraShown, kelvara, bareShown, bare;
     for (int i = 0; i < warmup + runs; ++i) {
-        const Run k = RunOnce(programs[0]);
-        const Run b = RunOnce(programs[1]);
+        const Run k = RunOnce(options->kelvara);
+        const Run b = RunOnce(options->bare);
         if (k.paintedMs < 0 || b.paintedMs < 0) return 1;
         if (i < warmup) continue;
         kelvaraShown.push_back(k.shownMs);
@@ -147,7 +124,8 @@ int main(int argc, char** argv)
         bare.push_back(b.paintedMs);
     }
 
-    const Summary sk = Summarise(kelvara), sb = Summarise(bare);
+    using startup::Summarise;
+    const startup::Summary sk = Summarise(kelvara), sb = Summarise(bare);
     std::printf("%d runs each after %d warm-up runs, alternating\n", runs, warmup);
     std::printf("%-18s %12s %12s %12s %14s\n", "", "median", "min", "max", "visible median");
     std::printf("%-18s %9.1f ms %9.1f ms %9.1f ms %11.1f ms\n", "kelvara", sk.median, sk.min, sk.max,
@@ -155,7 +133,7 @@ int main(int argc, char** argv)
     std::printf("%-18s %9.1f ms %9.1f ms %9.1f ms %11.1f ms\n", "bare Win32 window", sb.median, sb.min, sb.max,
                 Summarise(bareShown).median);
     const double ratio = sk.median / sb.median;
-    std::printf("%-18s %.2f  (goal <= %.1f)  %s\n", "start-up ratio", ratio, kGoal, ratio <= kGoal ? "PASS" : "FAIL");
+    startup::PrintRatio("start-up ratio", ratio);
     std::fflush(stdout);
     return 0;
 }
