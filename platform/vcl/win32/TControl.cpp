@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "NativeWindow.h"
 
@@ -11,15 +12,18 @@ namespace {
 struct FontDeleter {
     void operator()(HFONT Font) const { DeleteObject(Font); }
 };
-using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+using FontHandle = std::shared_ptr<std::remove_pointer_t<HFONT>>;
 
 FontHandle MakeFont(const TFont& Font, int Dpi)
 {
     const int height = NativeWindow::Scale(Font.Height, Dpi);
     return FontHandle(CreateFontA(height, 0, 0, 0, Font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                                   DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                  DEFAULT_PITCH | FF_DONTCARE, Font.Name.c_str()));
+                                  DEFAULT_PITCH | FF_DONTCARE, Font.Name.c_str()),
+                      FontDeleter{});
 }
+
+bool SameFace(const TFont& A, const TFont& B) { return A.Name == B.Name && A.Height == B.Height && A.Bold == B.Bold; }
 
 bool IsTopLevel(HWND Window) { return (GetWindowLongPtrA(Window, GWL_STYLE) & WS_CHILD) == 0; }
 
@@ -28,6 +32,7 @@ bool IsTopLevel(HWND Window) { return (GetWindowLongPtrA(Window, GWL_STYLE) & WS
 struct TControl::Impl {
     HWND window = nullptr;
     FontHandle font;
+    int fontDpi = 0; // the pixels per inch font was made for
     // Where the class layer put the control, in pixels at 96 per inch: the window shows it scaled
     // to its form's pixels per inch, always from these, so that no rounding adds up.
     int left = 0, top = 0, width = 0, height = 0;
@@ -102,9 +107,16 @@ void TControl::SetEnabled(bool Value) { EnableWindow(Handle(), Value ? TRUE : FA
 void TControl::SetFont(const TFont& Value)
 {
     Font_ = Value;
-    FontHandle font = MakeFont(Value, NativeWindow::Dpi(Handle()));
+    const int dpi = NativeWindow::Dpi(Handle());
+    // Most controls show their parent's font: they share its handle, since every font made costs
+    // the system a search through its faces.
+    FontHandle font;
+    for (const TControl* c = Parent_; c != nullptr && !font; c = c->Parent_)
+        if (c->d_->font && c->d_->fontDpi == dpi && SameFace(c->Font_, Value)) font = c->d_->font;
+    if (!font) font = MakeFont(Value, dpi);
     SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     d_->font = std::move(font); // the old one only now, when no longer selected
+    d_->fontDpi = dpi;
 }
 
 void TControl::SetColor(TColor Value)
