@@ -20,8 +20,9 @@ struct Options {
     const char* bare = nullptr;
 };
 
-// [--runs N] [--warmup N] KELVARA BARE; none when the line is not of that form.
-inline std::optional<Options> ParseOptions(int argc, char** argv)
+// [--runs N] [--warmup N] KELVARA BARE; none, after the usage on stderr, when the line is not of
+// that form. Programs names the two in the usage.
+inline std::optional<Options> ParseOptions(int argc, char** argv, const char* Programs)
 {
     Options options;
     std::vector<const char*> programs;
@@ -33,7 +34,10 @@ inline std::optional<Options> ParseOptions(int argc, char** argv)
         else
             programs.push_back(argv[i]);
     }
-    if (programs.size() != 2 || options.runs < 1 || options.warmup < 0) return std::nullopt;
+    if (programs.size() != 2 || options.runs < 1 || options.warmup < 0) {
+        std::fprintf(stderr, "usage: startup_timer [--runs N] [--warmup N] %s\n", Programs);
+        return std::nullopt;
+    }
     options.kelvara = programs[0];
     options.bare = programs[1];
     return options;

@@ -65,18 +65,12 @@ Summary Summarise(const std::vector<Run>& Runs)
     return {startup::Summarise(wall), startup::Summarise(peak).median};
 }
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: startup_timer [--runs N] [--warmup N] KELVARA_PROBE BARE_PROBE\n");
-    return 64;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::optional<startup::Options> options = startup::ParseOptions(argc, argv);
-    if (!options) return Usage();
+    const std::optional<startup::Options> options = startup::ParseOptions(argc, argv, "KELVARA_PROBE BARE_PROBE");
+    if (!options) return 64;
     const int runs = options->runs, warmup = options->warmup;
 
     // Alternating runs share whatever the machine's load does meanwhile; the first runs fill the

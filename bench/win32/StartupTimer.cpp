@@ -96,18 +96,12 @@ Run RunOnce(const char* Program)
     return run;
 }
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: startup_timer [--runs N] [--warmup N] KELVARA_EXE BARE_EXE\n");
-    return 64;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::optional<startup::Options> options = startup::ParseOptions(argc, argv);
-    if (!options) return Usage();
+    const std::optional<startup::Options> options = startup::ParseOptions(argc, argv, "KELVARA_EXE BARE_EXE");
+    if (!options) return 64;
     const int runs = options->runs, warmup = options->warmup;
 
     // Alternating runs share whatever the machine's load does meanwhile; the first runs fill the
