@@ -1,5 +1,7 @@
 #include "SocketShim.h"
 
+#include "LoopbackAddress.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,25 +13,12 @@
 
 namespace SocketShim {
 
-namespace {
-
-sockaddr_in Loopback(uint16_t Port)
-{
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(Port);
-    return addr;
-}
-
-} // namespace
-
 int ListenOnLoopback(uint16_t& Port, int Backlog)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr = Loopback(0);
+    sockaddr_in addr = LoopbackAddress(0);
     if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, Backlog) != 0)
         throw std::runtime_error("cannot listen on loopback");
     socklen_t len = sizeof addr;
@@ -41,7 +30,7 @@ int ListenOnLoopback(uint16_t& Port, int Backlog)
 int ConnectToLoopback(uint16_t Port)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in addr = Loopback(Port);
+    const sockaddr_in addr = LoopbackAddress(Port);
     if (::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(s);
         throw std::runtime_error("cannot connect on loopback");

@@ -3,6 +3,8 @@
 // select() on.
 #include "SocketShim.h"
 
+#include "LoopbackAddress.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -13,15 +15,6 @@ namespace {
 
 SOCKET S(int Fd) { return SOCKET(intptr_t(Fd)); }
 int Fd(SOCKET Socket) { return Socket == INVALID_SOCKET ? -1 : int(intptr_t(Socket)); }
-
-sockaddr_in Loopback(uint16_t Port)
-{
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(Port);
-    return addr;
-}
 
 struct WinsockUse {
     WinsockUse()
@@ -39,7 +32,7 @@ int ListenOnLoopback(uint16_t& Port, int Backlog)
 {
     static WinsockUse winsock; // started once for the test program, cleaned up by its exit
     SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr = Loopback(0);
+    sockaddr_in addr = LoopbackAddress(0);
     if (s == INVALID_SOCKET || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(s, Backlog) != 0)
         throw std::runtime_error("cannot listen on loopback");
@@ -65,7 +58,7 @@ void MakeWakePair(int& Reader, int& Writer)
 int ConnectToLoopback(uint16_t Port)
 {
     const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    const sockaddr_in addr = Loopback(Port);
+    const sockaddr_in addr = LoopbackAddress(Port);
     if (s == INVALID_SOCKET || ::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         if (s != INVALID_SOCKET) ::closesocket(s);
         throw std::runtime_error("cannot connect on loopback");
