@@ -1,6 +1,6 @@
 #pragma once
-// The socket calls the fake module makes, on each platform's own sockets. A socket is an int, -1
-// for none.
+// The socket calls the fake module and the hanging listener make, on each platform's own sockets. A socket is an int,
+// -1 for none.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +15,11 @@ struct Readiness {
     bool client = false;
 };
 
-// A socket listening on 127.0.0.1 at a port the system picks, which goes to Port. Throws
-// std::runtime_error when it cannot listen.
-int ListenOnLoopback(uint16_t& Port);
+// A socket listening on 127.0.0.1 at a port the system picks, which goes to Port, with room for
+// Backlog connections not yet accepted. Throws std::runtime_error when it cannot listen.
+int ListenOnLoopback(uint16_t& Port, int Backlog = 8);
+// A socket connected to Port on 127.0.0.1. Throws std::runtime_error when it cannot connect.
+int ConnectToLoopback(uint16_t Port);
 // A pair for waking a thread in Wait: a byte sent through Writer makes Reader ready. Throws
 // std::runtime_error.
 void MakeWakePair(int& Reader, int& Writer);

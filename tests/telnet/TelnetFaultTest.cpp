@@ -22,6 +22,10 @@ namespace {
 
 const char* const kTimedOut = "Socket Error # 10060\r\nConnection timed out.";
 
+// Bounds only a failure: a module that stopped reading has megabytes queued towards it, and with a
+// small receive window it drains them a few kilobytes per wake-up, slowly on a loaded machine.
+constexpr auto kDrainLimit = std::chrono::seconds(120);
+
 // The component with its writer's state in view.
 class ObservedTelnet : public TIdTelnet {
 public:
@@ -47,6 +51,8 @@ protected:
     void ExpectWorkingAgain()
     {
         if (telnet.IsOpen()) telnet.CloseSession();
+        // the module takes the next client only after reading all the last one left queued
+        ASSERT_TRUE(module.WaitClientClosed(kDrainLimit)) << "the module did not drain the last session";
         const int clients = module.Clients();
         telnet.OpenSession();
         ASSERT_TRUE(module.WaitForClient(clients + 1));
@@ -97,7 +103,9 @@ TEST_F(TelnetFault, ResetInTheMiddleOfASend)
     ASSERT_TRUE(module.WaitForClient());
     module.PauseReading(true);
     std::thread resetter([&] {
-        std::this_thread::sleep_for(100ms);
+        // a reset before the send began would test a broken connection, not a send cut short
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!telnet.WriterBusy() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
         module.Reset();
     });
     EXPECT_THAT([&] { telnet.SendText(std::string(64 * 1024 * 1024, 'x')); },

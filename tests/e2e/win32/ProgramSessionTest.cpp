@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "ProgramWindow.h"
+#include "SessionText.h"
 
 using namespace std::chrono_literals;
 
@@ -25,9 +26,6 @@ constexpr auto kPatience = 10s;
 // modsim joins a network 3 s after the station's configuration.
 constexpr auto kJoinPatience = 20s;
 constexpr auto kPollInterval = 100ms;
-// What print(wifi.sta.getip()) shows, before and after the module has joined a network.
-const std::string kNilLine = "\nnil\n";
-const std::string kAddressLine = "\n192.168.1.57\t255.255.255.0\t192.168.1.1\n";
 
 std::string ReadFile(const std::filesystem::path& Path)
 {
@@ -47,13 +45,6 @@ template <class Ready> bool WaitUntil(Ready&& IsReady, std::chrono::milliseconds
     return true;
 }
 
-size_t Occurrences(std::string_view Text, std::string_view Part)
-{
-    size_t count = 0;
-    for (size_t at = Text.find(Part); at != std::string_view::npos; at = Text.find(Part, at + 1)) ++count;
-    return count;
-}
-
 // Terminal text with every line end as one line feed, framed by line feeds: the lines are
 // joined by CR LF, and a block that held several lines keeps its carriage returns inside.
 std::string Lines(std::string_view Text)
@@ -64,18 +55,6 @@ std::string Lines(std::string_view Text)
         lines += Text[i] == '\r' ? '\n' : Text[i];
     }
     return lines + '\n';
-}
-
-std::string Hex(std::string_view Bytes)
-{
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (const char c : Bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 0xf];
-    }
-    return hex;
 }
 
 class ProgramSession : public ::testing::Test {
@@ -167,8 +146,7 @@ TEST_F(ProgramSession, GetIpBeforeAndAfterSetStaThenTheSettingsWrittenAndReadBac
     const auto answers = [&] { return Lines(Terminal().substr(std::min(from, Terminal().size()))); };
     ASSERT_TRUE(WaitUntil([&] { return Occurrences(answers(), ">") >= 2; }, kPatience)) << answers();
     EXPECT_EQ(answers().find("stdin:"), std::string::npos) << answers();
-    EXPECT_NE(ReadFile("modsim.log").find("sta.config ssid=" + Hex("HomeNet") + " pwd=" + Hex("secret123") + "\n"),
-              std::string::npos)
+    EXPECT_NE(ReadFile("modsim.log").find(StaConfigLogLine("HomeNet", "secret123")), std::string::npos)
         << ReadFile("modsim.log");
     EXPECT_TRUE(PollGetIpUntil(kAddressLine, kJoinPatience)) << Terminal();
 

@@ -1,5 +1,7 @@
 #include "SocketShim.h"
 
+#include "LoopbackAddress.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,19 +13,28 @@
 
 namespace SocketShim {
 
-int ListenOnLoopback(uint16_t& Port)
+int ListenOnLoopback(uint16_t& Port, int Backlog)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, 8) != 0)
-        throw std::runtime_error("fake module cannot listen");
+    sockaddr_in addr = LoopbackAddress(0);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, Backlog) != 0)
+        throw std::runtime_error("cannot listen on loopback");
     socklen_t len = sizeof addr;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
     Port = ntohs(addr.sin_port);
+    return s;
+}
+
+int ConnectToLoopback(uint16_t Port)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_in addr = LoopbackAddress(Port);
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(s);
+        throw std::runtime_error("cannot connect on loopback");
+    }
     return s;
 }
 

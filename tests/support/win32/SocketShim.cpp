@@ -3,6 +3,8 @@
 // select() on.
 #include "SocketShim.h"
 
+#include "LoopbackAddress.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -26,15 +28,14 @@ struct WinsockUse {
 
 namespace SocketShim {
 
-int ListenOnLoopback(uint16_t& Port)
+int ListenOnLoopback(uint16_t& Port, int Backlog)
 {
     static WinsockUse winsock; // started once for the test program, cleaned up by its exit
     SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (s == INVALID_SOCKET || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, 8) != 0)
-        throw std::runtime_error("fake module cannot listen");
+    sockaddr_in addr = LoopbackAddress(0);
+    if (s == INVALID_SOCKET || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(s, Backlog) != 0)
+        throw std::runtime_error("cannot listen on loopback");
     int len = sizeof addr;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
     Port = ntohs(addr.sin_port);
@@ -45,19 +46,24 @@ void MakeWakePair(int& Reader, int& Writer)
 {
     uint16_t port = 0;
     SOCKET listener = S(ListenOnLoopback(port));
-    SOCKET writer = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
-    if (::connect(writer, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-        throw std::runtime_error("fake module cannot make its wake connection");
+    SOCKET writer = S(ConnectToLoopback(port));
     SOCKET reader = ::accept(listener, nullptr, nullptr);
     ::closesocket(listener);
     u_long nonBlocking = 1;
     ::ioctlsocket(reader, FIONBIO, &nonBlocking);
     Reader = Fd(reader);
     Writer = Fd(writer);
+}
+
+int ConnectToLoopback(uint16_t Port)
+{
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const sockaddr_in addr = LoopbackAddress(Port);
+    if (s == INVALID_SOCKET || ::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        if (s != INVALID_SOCKET) ::closesocket(s);
+        throw std::runtime_error("cannot connect on loopback");
+    }
+    return Fd(s);
 }
 
 void Wake(int Writer)
