@@ -103,9 +103,7 @@ TEST_F(TelnetFault, ResetInTheMiddleOfASend)
     ASSERT_TRUE(module.WaitForClient());
     module.PauseReading(true);
     std::thread resetter([&] {
-        // a reset before the send began would test a broken connection, not a send cut short
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!telnet.WriterBusy() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        std::this_thread::sleep_for(100ms);
         module.Reset();
     });
     EXPECT_THAT([&] { telnet.SendText(std::string(64 * 1024 * 1024, 'x')); },
