@@ -169,6 +169,9 @@ TEST_F(TelnetSession, ResetByModuleEndsTheThreadSilently)
 #endif
     telnet->OpenSession();
     ASSERT_TRUE(module.WaitForClient());
+    // the reader must be there to take the reset; a send that took it first would leave the
+    // reader only the connection's end
+    ASSERT_TRUE(ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 1; }));
     module.Reset();
     ASSERT_TRUE(ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 0; }));
     EXPECT_EQ(events, std::vector<std::string>{"connect"});
