@@ -4,10 +4,27 @@
 
 namespace {
 
-constexpr const char* kControlProperty = "KelvaraControl";
-constexpr const char* kDpiProperty = "KelvaraDpi";
-constexpr const char* kTooltipProperty = "KelvaraTooltip";
 constexpr int kDesignDpi = 96;
+
+// The slots of a form window's extra bytes.
+enum FormSlot { kDpiSlot, kTooltipSlot, kFontSlot };
+
+// A form's window: one of this program's classes with a form's extra bytes.
+bool IsForm(HWND Window)
+{
+    return GetClassLongPtrA(Window, GCL_CBWNDEXTRA) == NativeWindow::kFormExtraBytes &&
+           reinterpret_cast<HMODULE>(GetClassLongPtrA(Window, GCLP_HMODULE)) == GetModuleHandleA(nullptr);
+}
+
+LONG_PTR FormValue(HWND Form, FormSlot Slot)
+{
+    return IsForm(Form) ? GetWindowLongPtrA(Form, int(Slot * sizeof(LONG_PTR))) : 0;
+}
+
+void SetFormValue(HWND Form, FormSlot Slot, LONG_PTR Value)
+{
+    if (IsForm(Form)) SetWindowLongPtrA(Form, int(Slot * sizeof(LONG_PTR)), Value);
+}
 
 // A routine of newer systems, or nullptr where the system lacks it.
 template <class Function> Function User32Routine(const char* Name)
@@ -19,33 +36,14 @@ template <class Function> Function User32Routine(const char* Name)
 // The form's tooltip window, made when first needed; owned by the form, so it goes with it.
 HWND TooltipOf(HWND Form, bool Create)
 {
-    auto* tooltip = static_cast<HWND>(GetPropA(Form, kTooltipProperty));
-    if (tooltip != nullptr || !Create) return tooltip;
+    auto tooltip = reinterpret_cast<HWND>(FormValue(Form, kTooltipSlot));
+    if (tooltip != nullptr || !Create || !IsForm(Form)) return tooltip;
     tooltip =
         CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Form, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (tooltip == nullptr) throw Exception(AnsiString("Cannot create a window of class ") + TOOLTIPS_CLASSA);
-    SetPropA(Form, kTooltipProperty, tooltip);
+    SetFormValue(Form, kTooltipSlot, reinterpret_cast<LONG_PTR>(tooltip));
     return tooltip;
-}
-
-LRESULT CALLBACK ContainerProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR, DWORD_PTR)
-{
-    switch (Message) {
-    case WM_COMMAND:
-    case WM_NOTIFY:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN: return SendMessageA(GetAncestor(Window, GA_ROOT), Message, WParam, LParam);
-    case WM_ERASEBKGND: {
-        // a group box paints only its frame and caption: the face inside is the form's
-        RECT client;
-        GetClientRect(Window, &client);
-        FillRect(reinterpret_cast<HDC>(WParam), &client, GetSysColorBrush(COLOR_BTNFACE));
-        return 1;
-    }
-    default: return DefSubclassProc(Window, Message, WParam, LParam);
-    }
 }
 
 } // namespace
@@ -60,9 +58,22 @@ HWND CreateChild(const char* ClassName, DWORD Style, DWORD ExStyle, HWND Parent)
     return window;
 }
 
-void Attach(HWND Window, TControl* Control) { SetPropA(Window, kControlProperty, Control); }
+void Place(HWND Window, const RECT& Rect)
+{
+    RECT now{};
+    if (GetWindowRect(Window, &now))
+        MapWindowPoints(HWND_DESKTOP, GetParent(Window), reinterpret_cast<POINT*>(&now), 2);
+    if (EqualRect(&now, &Rect)) return;
+    SetWindowPos(Window, nullptr, Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
-TControl* ControlOf(HWND Window) { return static_cast<TControl*>(GetPropA(Window, kControlProperty)); }
+void Attach(HWND Window, TControl* Control)
+{
+    SetWindowLongPtrA(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Control));
+}
+
+TControl* ControlOf(HWND Window) { return reinterpret_cast<TControl*>(GetWindowLongPtrA(Window, GWLP_USERDATA)); }
 
 AnsiString Text(HWND Window)
 {
@@ -70,8 +81,6 @@ AnsiString Text(HWND Window)
     text.resize(size_t(GetWindowTextA(Window, text.data(), int(text.size()))));
     return text;
 }
-
-void PassNotificationsUp(HWND Container) { SetWindowSubclass(Container, ContainerProc, 1, 0); }
 
 COLORREF ColorRef(TColor Color)
 {
@@ -82,7 +91,7 @@ COLORREF ColorRef(TColor Color)
 int Dpi(HWND Window)
 {
     HWND form = GetAncestor(Window, GA_ROOT);
-    const auto recorded = int(reinterpret_cast<INT_PTR>(GetPropA(form, kDpiProperty)));
+    const auto recorded = int(FormValue(form, kDpiSlot));
     return recorded > 0 ? recorded : ScreenDpi(form);
 }
 
@@ -99,7 +108,7 @@ int ScreenDpi(HWND Window)
     return dpi > 0 ? dpi : kDesignDpi;
 }
 
-void SetDpi(HWND Form, int Dpi) { SetPropA(Form, kDpiProperty, reinterpret_cast<HANDLE>(INT_PTR(Dpi))); }
+void SetDpi(HWND Form, int Dpi) { SetFormValue(Form, kDpiSlot, Dpi); }
 
 int Scale(int Value, int Dpi) { return MulDiv(Value, Dpi, kDesignDpi); }
 int Unscale(int Value, int Dpi) { return MulDiv(Value, kDesignDpi, Dpi); }
@@ -127,11 +136,9 @@ void SetStatusParts(HWND Bar, const std::vector<int>& Widths)
     SendMessageA(Bar, SB_SETPARTS, WPARAM(edges.size()), reinterpret_cast<LPARAM>(edges.data()));
 }
 
-void ForgetForm(HWND Form)
-{
-    RemovePropA(Form, kDpiProperty);
-    RemovePropA(Form, kTooltipProperty);
-}
+void SetFormFont(HWND Form, HFONT Font) { SetFormValue(Form, kFontSlot, reinterpret_cast<LONG_PTR>(Font)); }
+
+HFONT FormFont(HWND Form) { return reinterpret_cast<HFONT>(FormValue(Form, kFontSlot)); }
 
 void SetTooltip(HWND Control, const AnsiString& Text)
 {
@@ -140,12 +147,21 @@ void SetTooltip(HWND Control, const AnsiString& Text)
     HWND container = GetParent(Control);
     TTTOOLINFOA tool{};
     tool.cbSize = TTTOOLINFOA_V2_SIZE; // known to every version of the common controls
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    // The program's message loop relays the mouse to the tooltip (RelayMouse): a subclass of the
+    // control would cost a look-up of its chain on each of its messages.
+    tool.uFlags = TTF_IDISHWND;
     tool.hwnd = container != nullptr ? container : Control;
     tool.uId = reinterpret_cast<UINT_PTR>(Control);
     tool.lpszText = const_cast<char*>(Text.c_str()); // copied by the tooltip window
     SendMessageA(tooltip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     if (!Text.empty()) SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void RelayMouse(const MSG& Message)
+{
+    if (Message.message < WM_MOUSEFIRST || Message.message > WM_MOUSELAST || Message.hwnd == nullptr) return;
+    if (HWND tooltip = TooltipOf(GetAncestor(Message.hwnd, GA_ROOT), false))
+        SendMessageA(tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&Message));
 }
 
 } // namespace NativeWindow

@@ -14,18 +14,25 @@ class TControl;
 
 namespace NativeWindow {
 
-// A child window of Parent's window (its top-left corner, no size yet), known as Control's.
+// A child window of Parent's window (its top-left corner, no size yet). Controls are made with
+// WS_VISIBLE, as most stay: a hidden form shows nothing of them yet, and they are spared a show.
 HWND CreateChild(const char* ClassName, DWORD Style, DWORD ExStyle, HWND Parent);
 
-// Ties Window to Control, so that messages about the window reach the control.
+// Moves the child Window to Rect (its parent's client coordinates) unless it is there already:
+// a form is laid out from several settings that often agree, and each move costs the system.
+void Place(HWND Window, const RECT& Rect);
+
+// The extra bytes of a form's window class: what the functions here keep on a form. They are
+// read without asking the window server, unlike window properties, and a form asks often.
+constexpr int kFormExtraBytes = 3 * int(sizeof(LONG_PTR));
+
+// Ties Window to Control, so that messages about the window reach the control (the window's user
+// data, which the system's controls leave to the program).
 void Attach(HWND Window, TControl* Control);
 // The control behind Window, or nullptr.
 TControl* ControlOf(HWND Window);
 
 AnsiString Text(HWND Window);
-
-// A container (a group box) hands the notifications of its children to the form.
-void PassNotificationsUp(HWND Container);
 
 // A colour of the description as the system's colour value, system scheme colours included.
 COLORREF ColorRef(TColor Color);
@@ -46,10 +53,14 @@ SIZE FrameSize(HWND Window, int Width, int Height, int Dpi);
 // to the bar's end.
 void SetStatusParts(HWND Bar, const std::vector<int>& Widths);
 
-// Drops what the functions here keep on a form that is being destroyed.
-void ForgetForm(HWND Form);
+// The font a form was given (WM_SETFONT), kept for whoever asks it (WM_GETFONT).
+void SetFormFont(HWND Form, HFONT Font);
+HFONT FormFont(HWND Form);
 
 // The tooltip of Control, shown by its form's tooltip window; an empty text removes it.
 void SetTooltip(HWND Control, const AnsiString& Text);
+// Shows the tooltip window of the message's form what the mouse does, so that it knows when to
+// show a tip; the message loop passes it every message it takes.
+void RelayMouse(const MSG& Message);
 
 } // namespace NativeWindow

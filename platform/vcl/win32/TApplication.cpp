@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "HandOffWindow.h"
+#include "NativeWindow.h"
 #include "TThread.h"
 #include "TerminationEvent.h"
 #include "TerminationRequest.h"
@@ -78,6 +79,7 @@ void TApplication::Run()
     MainForm_->Show();
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        NativeWindow::RelayMouse(message);
         if (!IsDialogMessageA(MainForm_->Handle(), &message)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);

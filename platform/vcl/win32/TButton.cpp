@@ -3,7 +3,8 @@
 #include "NativeWindow.h"
 
 TButton::TButton(TComponent* AOwner, TControl* AParent)
-    : TControl(AOwner, AParent, NativeWindow::CreateChild("BUTTON", BS_PUSHBUTTON, 0, AParent->Handle()))
+    : TControl(AOwner, AParent,
+               NativeWindow::CreateChild("BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, AParent->Handle()))
 {
 }
 

@@ -77,8 +77,8 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     // The edges are scaled, so that controls that meet in the design still meet.
     const int left = NativeWindow::Scale(ALeft, dpi);
     const int top = NativeWindow::Scale(ATop, dpi);
-    SetWindowPos(window, nullptr, left, top, NativeWindow::Scale(ALeft + AWidth, dpi) - left,
-                 NativeWindow::Scale(ATop + AHeight, dpi) - top, SWP_NOZORDER | SWP_NOACTIVATE);
+    NativeWindow::Place(window, RECT{left, top, NativeWindow::Scale(ALeft + AWidth, dpi),
+                                     NativeWindow::Scale(ATop + AHeight, dpi)});
 }
 
 int TControl::Left() const
@@ -99,7 +99,10 @@ int TControl::Width() const { return d_->width; }
 int TControl::Height() const { return d_->height; }
 
 bool TControl::Visible() const { return (GetWindowLongPtrA(Handle(), GWL_STYLE) & WS_VISIBLE) != 0; }
-void TControl::SetVisible(bool Value) { ShowWindow(Handle(), Value ? SW_SHOWNA : SW_HIDE); }
+void TControl::SetVisible(bool Value)
+{
+    if (Visible() != Value) ShowWindow(Handle(), Value ? SW_SHOWNA : SW_HIDE);
+}
 
 bool TControl::Enabled() const { return IsWindowEnabled(Handle()) != FALSE; }
 void TControl::SetEnabled(bool Value) { EnableWindow(Handle(), Value ? TRUE : FALSE); }
@@ -114,7 +117,8 @@ void TControl::SetFont(const TFont& Value)
     for (const TControl* c = Parent_; c != nullptr && !font; c = c->Parent_)
         if (c->d_->font && c->d_->fontDpi == dpi && SameFace(c->Font_, Value)) font = c->d_->font;
     if (!font) font = MakeFont(Value, dpi);
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    // A window not shown yet is drawn with its font when it is.
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), IsWindowVisible(Handle()));
     d_->font = std::move(font); // the old one only now, when no longer selected
     d_->fontDpi = dpi;
 }
@@ -122,16 +126,16 @@ void TControl::SetFont(const TFont& Value)
 void TControl::SetColor(TColor Value)
 {
     Color_ = Value;
-    InvalidateRect(Handle(), nullptr, TRUE);
+    if (IsWindowVisible(Handle())) InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void TControl::ShowTooltip(const AnsiString& Text) { NativeWindow::SetTooltip(Handle(), Text); }
 
 void TControl::SetTabStop(bool Stop)
 {
-    LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
-    style = Stop ? (style | WS_TABSTOP) : (style & ~LONG_PTR(WS_TABSTOP));
-    SetWindowLongPtrA(Handle(), GWL_STYLE, style);
+    const LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
+    const LONG_PTR wanted = Stop ? (style | WS_TABSTOP) : (style & ~LONG_PTR(WS_TABSTOP));
+    if (wanted != style) SetWindowLongPtrA(Handle(), GWL_STYLE, wanted);
 }
 
 bool TControl::CanFocus() const

@@ -4,7 +4,8 @@
 
 TEdit::TEdit(TComponent* AOwner, TControl* AParent)
     : TControl(AOwner, AParent,
-               NativeWindow::CreateChild("EDIT", ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE, AParent->Handle()))
+               NativeWindow::CreateChild("EDIT", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE,
+                                         AParent->Handle()))
 {
     // An edit box of the class library has no length limit of its own.
     SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0);
@@ -15,6 +16,7 @@ void TEdit::SetText(const AnsiString& Value) { SetWindowTextA(Handle(), Value.c_
 
 void TEdit::SetPasswordChar(char Value)
 {
+    if (Value == PasswordChar_) return; // a box starts unmasked
     PasswordChar_ = Value;
     // The box's own mask (ES_PASSWORD); the current controls draw their own mark for it.
     SendMessageA(Handle(), EM_SETPASSWORDCHAR, Value != 0 ? WPARAM(static_cast<unsigned char>(Value)) : 0, 0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -19,24 +20,27 @@
 namespace {
 
 constexpr const char* kClassName = "KelvaraForm";
-constexpr const char* kFontProperty = "KelvaraFont";
 
 LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+
+// A single fixed border with the system menu and minimise box, the usual form's: a window made
+// with the style it keeps is spared a change of frame, which costs the system a new frame.
+constexpr DWORD kFixedFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
 HWND NewFormWindow()
 {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = FormProc;
+    windowClass.cbWndExtra = NativeWindow::kFormExtraBytes;
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     windowClass.hIcon = LoadIconA(windowClass.hInstance, MAKEINTRESOURCEA(1));
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     windowClass.lpszClassName = kClassName;
     RegisterClassExA(&windowClass); // fails harmlessly when already registered
-    HWND window =
-        CreateWindowExA(0, kClassName, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND window = CreateWindowExA(0, kClassName, "", kFixedFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr) throw Exception("Cannot create the window");
     return window;
 }
@@ -114,9 +118,9 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
     }
     case WM_SETFONT:
         // kept for whoever asks the window for its font, as a dialog keeps it
-        SetPropA(Window, kFontProperty, reinterpret_cast<HANDLE>(WParam));
+        NativeWindow::SetFormFont(Window, reinterpret_cast<HFONT>(WParam));
         return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(GetPropA(Window, kFontProperty));
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(NativeWindow::FormFont(Window));
     case WM_CLOSE:
         if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) form->Close();
         return 0;
@@ -136,10 +140,6 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
             ScaleForm(*form, HIWORD(WParam), POINT{suggested->left, suggested->top});
             return 0;
         }
-        break;
-    case WM_NCDESTROY:
-        RemovePropA(Window, kFontProperty);
-        NativeWindow::ForgetForm(Window);
         break;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
@@ -197,16 +197,65 @@ void TForm::CloseNative()
 
 HWND TForm::NativeFocus() const { return GetFocus(); }
 
+namespace {
+
+// The longest run of Now (not necessarily adjacent) already in the order of Wanted: those stay.
+std::set<TControl*> AlreadyInOrder(const std::vector<TControl*>& Now, const std::vector<TControl*>& Wanted)
+{
+    std::vector<size_t> place;
+    for (TControl* c : Now) place.push_back(size_t(std::find(Wanted.begin(), Wanted.end(), c) - Wanted.begin()));
+    const size_t n = place.size();
+    std::vector<size_t> length(n, 1), before(n, n);
+    size_t best = 0;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < i; ++j)
+            if (place[j] < place[i] && length[j] + 1 > length[i]) {
+                length[i] = length[j] + 1;
+                before[i] = j;
+            }
+        if (length[i] > length[best]) best = i;
+    }
+    std::set<TControl*> kept;
+    for (size_t i = best; n > 0 && i < n; i = before[i]) kept.insert(Now[i]);
+    return kept;
+}
+
+// Puts Now (siblings in their z-order) in the order of Wanted.
+void OrderSiblings(const std::vector<TControl*>& Now, const std::vector<TControl*>& Wanted)
+{
+    // Each move costs the window server a visit: only the windows out of order move, each behind
+    // the one that comes before it.
+    const std::set<TControl*> kept = AlreadyInOrder(Now, Wanted);
+    for (size_t i = 0; i < Wanted.size(); ++i) {
+        if (kept.count(Wanted[i])) continue;
+        HWND after = i == 0 ? HWND_TOP : Wanted[i - 1]->Handle();
+        SetWindowPos(Wanted[i]->Handle(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+} // namespace
+
 void TForm::LinkTabChain()
 {
     // The dialog manager moves through siblings in their z-order: each control, and each box on
     // the way to it, takes the last place among its siblings when the chain first reaches it.
+    std::map<const TControl*, std::vector<TControl*>> reached; // per parent, in the order reached
     std::set<TControl*> placed;
-    for (TControl* control : tabChain_) {
+    for (TControl* control : tabChain_)
         for (TControl* c = control; c != nullptr && c != this; c = c->Parent()) {
             if (!placed.insert(c).second) break;
-            SetWindowPos(c->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            reached[c->Parent()].push_back(c);
         }
+    for (const auto& [parent, chain] : reached) {
+        // Children are made at the bottom of their siblings: today's order is the making order.
+        std::vector<TControl*> now, wanted;
+        for (TControl* c : controls_)
+            if (c->Parent() == parent) {
+                now.push_back(c);
+                if (!placed.count(c)) wanted.push_back(c);
+            }
+        wanted.insert(wanted.end(), chain.begin(), chain.end());
+        OrderSiblings(now, wanted);
     }
 }
 
@@ -219,8 +268,13 @@ void TForm::ApplyWindowSettings(const TFormDescription& D)
     if (D.BorderIcons & biSystemMenu) style |= WS_SYSMENU;
     if (D.BorderIcons & biMinimize) style |= WS_MINIMIZEBOX;
     if ((D.BorderIcons & biMaximize) && D.BorderStyle == bsSizeable) style |= WS_MAXIMIZEBOX;
-    SetWindowLongPtrA(window, GWL_STYLE, style);
-    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    // The bits the system adds or keeps of its own (visible, clipped siblings) do not count.
+    constexpr LONG_PTR kFrameBits =
+        WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN | WS_POPUP;
+    if ((GetWindowLongPtrA(window, GWL_STYLE) & kFrameBits) != style) {
+        SetWindowLongPtrA(window, GWL_STYLE, style);
+        SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    }
     NativeWindow::SetDpi(window, NativeWindow::ScreenDpi(window));
     SetBounds(D.Left, D.Top, D.ClientWidth, D.ClientHeight);
     KeepOnWorkArea(window);

@@ -4,13 +4,55 @@
 
 namespace {
 
+constexpr const char* kClassName = "KelvaraGroupBox";
+
+// The system's button procedure, which draws the box and its caption.
+WNDPROC ButtonProc()
+{
+    static const WNDPROC proc = [] {
+        WNDCLASSEXA button{};
+        button.cbSize = sizeof button;
+        return GetClassInfoExA(nullptr, "BUTTON", &button) ? button.lpfnWndProc : DefWindowProcA;
+    }();
+    return proc;
+}
+
+// The controls in the box tell it of their clicks and ask it for their colours; the form answers.
+LRESULT CALLBACK GroupBoxProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
+{
+    switch (Message) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN: return SendMessageA(GetAncestor(Window, GA_ROOT), Message, WParam, LParam);
+    case WM_ERASEBKGND: {
+        // a group box paints only its frame and caption: the face inside is the form's
+        RECT client;
+        GetClientRect(Window, &client);
+        FillRect(reinterpret_cast<HDC>(WParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
+    default: return CallWindowProcA(ButtonProc(), Window, Message, WParam, LParam);
+    }
+}
+
 HWND NewGroupBox(HWND Parent)
 {
-    // A container of its own, so that its controls are placed from its corner and clipped to it;
-    // their notifications go on to the form. Tab moves into it.
-    HWND box = NativeWindow::CreateChild("BUTTON", BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, Parent);
-    NativeWindow::PassNotificationsUp(box);
-    return box;
+    // The system's group box as a class of this program (a superclass), so that it can hold
+    // controls: they are placed from its corner and clipped to it. A subclass would do the same at
+    // the price of a look-up of its chain on every message. Tab moves into it.
+    WNDCLASSEXA box{};
+    box.cbSize = sizeof box;
+    if (GetClassInfoExA(nullptr, "BUTTON", &box)) {
+        box.style &= ~UINT(CS_GLOBALCLASS);
+        box.lpfnWndProc = GroupBoxProc;
+        box.hInstance = GetModuleHandleA(nullptr);
+        box.lpszClassName = kClassName;
+        RegisterClassExA(&box); // fails harmlessly when already registered
+    }
+    return NativeWindow::CreateChild(kClassName, WS_VISIBLE | BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
+                                     Parent);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 #include "NativeWindow.h"
 
 TLabel::TLabel(TComponent* AOwner, TControl* AParent)
-    : TControl(AOwner, AParent, NativeWindow::CreateChild("STATIC", SS_LEFT | SS_NOPREFIX, 0, AParent->Handle()))
+    : TControl(AOwner, AParent,
+               NativeWindow::CreateChild("STATIC", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, AParent->Handle()))
 {
 }
 
@@ -19,17 +20,21 @@ void TLabel::AdjustSize()
 {
     HWND label = Handle();
     const AnsiString caption = NativeWindow::Text(label);
-    HDC dc = GetDC(label);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    // Measured on a memory device: the label's own would cost the window server a visit, and the
+    // text comes out the same with the same font.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font != nullptr ? font : GetStockObject(SYSTEM_FONT));
     SIZE size{};
     GetTextExtentPoint32A(dc, caption.c_str(), int(caption.size()), &size);
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
     SelectObject(dc, old);
-    ReleaseDC(label, dc);
+    DeleteDC(dc);
     // The class layer sees the size at 96 pixels per inch; the window gets the text's own, unrounded.
     const int dpi = NativeWindow::Dpi(label);
     TControl::SetBounds(Left(), Top(), NativeWindow::Unscale(size.cx, dpi),
                         NativeWindow::Unscale(metrics.tmHeight, dpi));
-    SetWindowPos(label, nullptr, 0, 0, size.cx, metrics.tmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int left = NativeWindow::Scale(Left(), dpi), top = NativeWindow::Scale(Top(), dpi);
+    NativeWindow::Place(label, RECT{left, top, left + size.cx, top + metrics.tmHeight});
 }

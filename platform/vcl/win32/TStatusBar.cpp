@@ -8,7 +8,8 @@
 // place and height the form gives it instead of its own, so that it scales with the rest.
 TStatusBar::TStatusBar(TComponent* AOwner, TControl* AParent)
     : TControl(AOwner, AParent,
-               NativeWindow::CreateChild(STATUSCLASSNAMEA, CCS_NOPARENTALIGN | CCS_NORESIZE, 0, AParent->Handle())),
+               NativeWindow::CreateChild(STATUSCLASSNAMEA, WS_VISIBLE | CCS_NOPARENTALIGN | CCS_NORESIZE, 0,
+                                         AParent->Handle())),
       Panels_(std::make_unique<TStatusPanels>(Handle()))
 {
 }

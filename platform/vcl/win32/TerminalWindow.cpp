@@ -11,7 +11,12 @@
 namespace {
 
 constexpr const char* kClassName = "KelvaraTerminal";
-constexpr const char* kStoreProperty = "KelvaraTerminalStore";
+
+// The window's store is kept in its extra bytes: read on every message, without the window server.
+TerminalWindow::Store* StoreOf(HWND Window)
+{
+    return reinterpret_cast<TerminalWindow::Store*>(GetWindowLongPtrA(Window, 0));
+}
 
 TShiftState ShiftState()
 {
@@ -83,12 +88,13 @@ size_t CopyLines(const TLineStore& Lines, char* Out, size_t Room)
 
 LRESULT CALLBACK TerminalProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
 {
-    auto* store = static_cast<TerminalWindow::Store*>(GetPropA(Window, kStoreProperty));
+    auto* store = StoreOf(Window);
     switch (Message) {
-    case WM_NCDESTROY:
-        std::unique_ptr<TerminalWindow::Store>(
-            static_cast<TerminalWindow::Store*>(RemovePropA(Window, kStoreProperty)));
+    case WM_NCDESTROY: {
+        const std::unique_ptr<TerminalWindow::Store> owned(store); // the window's last message
+        SetWindowLongPtrA(Window, 0, 0);
         break;
+    }
     case WM_PAINT:
         if (store) {
             PAINTSTRUCT paint;
@@ -152,15 +158,16 @@ HWND Create(HWND Parent)
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = TerminalProc;
+    windowClass.cbWndExtra = sizeof(TerminalWindow::Store*);
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_IBEAM));
     windowClass.lpszClassName = kClassName;
     RegisterClassExA(&windowClass); // fails harmlessly when already registered
-    HWND window = NativeWindow::CreateChild(kClassName, 0, WS_EX_CLIENTEDGE, Parent);
-    SetPropA(window, kStoreProperty, std::make_unique<Store>().release()); // released in WM_NCDESTROY
+    HWND window = NativeWindow::CreateChild(kClassName, WS_VISIBLE, WS_EX_CLIENTEDGE, Parent);
+    SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(std::make_unique<Store>().release())); // see WM_NCDESTROY
     return window;
 }
 
-Store& Of(HWND Window) { return *static_cast<Store*>(GetPropA(Window, kStoreProperty)); }
+Store& Of(HWND Window) { return *StoreOf(Window); }
 
 } // namespace TerminalWindow
