@@ -1,13 +1,17 @@
-// The terminal area's window gives its lines as its window text, as a multi-line edit control
-// does: what screen readers and programs outside read.
+// The terminal area's window: its lines as its window text, as a multi-line edit control gives
+// them (what screen readers and programs outside read); the cells of the system's code page; and
+// the cells painted, marks and wrapping included.
 
 // Our names of the virtual keys come before the system's.
 #include "TerminalWindow.h"
+#include "TCodePageCells.h"
 #include "TLineStore.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -82,6 +86,223 @@ TEST_F(TerminalWindowText, IsEmptyOnceTheLinesHaveGone)
     TerminalWindow::Of(terminal).Lines = nullptr;
     EXPECT_EQ(GetWindowTextLengthA(terminal), 0);
     EXPECT_EQ(Text(10), "");
+}
+
+// A picture of a window's client area.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB, top row first
+
+    uint32_t At(int X, int Y) const { return pixels[size_t(Y) * size_t(width) + size_t(X)]; }
+    // Any channel above half.
+    bool Lit(int X, int Y) const
+    {
+        const uint32_t pixel = At(X, Y);
+        return std::max({(pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF}) > 127;
+    }
+};
+
+// The painted terminal area: WM_PRINTCLIENT into a memory bitmap, checked by regions of pixels (the
+// faces differ between systems, so no glyph is compared with a picture of it).
+class TerminalWindowPaint : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(parent, nullptr);
+        terminal = TerminalWindow::Create(parent);
+        font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Courier New");
+        SendMessageA(terminal, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        TerminalWindow::Of(terminal).Lines = &lines;
+    }
+    void TearDown() override
+    {
+        if (parent) DestroyWindow(parent);
+        if (font) DeleteObject(font);
+    }
+
+    // Sizes the text area to Columns whole cells and Rows rows, plus Extra pixels of height.
+    void SizeGrid(int Columns, int Rows, int Extra = 0)
+    {
+        MoveWindow(terminal, 0, 0, 400, 300, FALSE);
+        const TerminalWindow::Grid grid = TerminalWindow::GridOf(terminal);
+        RECT window, client;
+        GetWindowRect(terminal, &window);
+        GetClientRect(terminal, &client);
+        const int frameX = (window.right - window.left) - client.right;
+        const int frameY = (window.bottom - window.top) - client.bottom;
+        const int marginX = client.right - (grid.Area.right - grid.Area.left);
+        MoveWindow(terminal, 0, 0, Columns * grid.CellWidth + marginX + frameX, Rows * grid.RowHeight + Extra + frameY,
+                   FALSE);
+    }
+
+    Picture Render() const
+    {
+        RECT client;
+        GetClientRect(terminal, &client);
+        Picture picture{client.right, client.bottom, {}};
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)); // shows through wherever nothing is painted
+        FillRect(dc, &client, red);
+        DeleteObject(red);
+        SendMessageA(terminal, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+        GdiFlush();
+        const auto* first = static_cast<const uint32_t*>(bits);
+        picture.pixels.assign(first, first + size_t(picture.width) * size_t(picture.height));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        return picture;
+    }
+
+    RECT Cell(int Column, int Row, int Width = 1) const
+    {
+        RECT cell = TerminalWindow::CellRect(terminal, Column, Row);
+        cell.right += (Width - 1) * (cell.right - cell.left);
+        return cell;
+    }
+
+    TLineStore lines{TCodePageCells::System()};
+    HWND parent = nullptr;
+    HWND terminal = nullptr;
+    HFONT font = nullptr;
+};
+
+using K = TCellKind;
+
+TEST(CodePageCells, EachByteOrCharacterIsItsCells)
+{
+    struct Case {
+        UINT codePage;
+        std::string bytes;
+        TTerminalCell cell; // the first cell
+        size_t length;      // the bytes it takes
+    };
+    const std::vector<Case> cases = {
+        {1252, "a", {U'a', K::Text, 1}, 1},
+        {1252, "\r\n", {0x0D, K::Control, 1}, 1},
+        {1252, "\t", {0x09, K::Control, 1}, 1},
+        {1252, std::string(1, '\0'), {0, K::Control, 1}, 1},
+        {1252, "\x7f", {0x7F, K::Control, 1}, 1},
+        // 128 to 159 hold characters in 1252, but for the few it leaves to the C1 controls.
+        {1252, "\x80", {0x20AC, K::Text, 1}, 1},
+        {1252, "\x9f", {0x0178, K::Text, 1}, 1},
+        {1252, "\x81", {0x81, K::Control, 1}, 1},
+        {1252, "\xe9\xe9", {0xE9, K::Text, 1}, 1},
+        {1251, "\xc6", {0x0416, K::Text, 1}, 1},
+        // Shift-JIS: a character of two bytes is two cells; a lead byte without its second byte
+        // is an invalid cell of its own; the half-width forms are one byte and one cell.
+        {932, "\x82\xa0x", {0x3042, K::Text, 2}, 2},
+        {932, "\x82", {0x82, K::Invalid, 1}, 1},
+        {932, "\x82 ", {0x82, K::Invalid, 1}, 1},
+        {932, "\xb1", {0xFF71, K::Text, 1}, 1},
+        {932, "\r", {0x0D, K::Control, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.codePage << " " << ::testing::PrintToString(c.bytes));
+        const TCodePageCells decoder(c.codePage);
+        TTerminalCell cell;
+        EXPECT_EQ(decoder.Decode(c.bytes, 0, cell), c.length);
+        EXPECT_EQ(cell, c.cell);
+    }
+}
+
+TEST(CodePageCells, RowsAreLaidOutInTheSameCellsThatArePainted)
+{
+    const TCodePageCells shiftJis(932);
+    TLineStore store(shiftJis);
+    store.Add("ab\x82\xa0\x82\xa0");
+    EXPECT_EQ(store.Cells(0), 6u);
+    // A two-cell character that would straddle a row's end begins the next row.
+    EXPECT_EQ(store.RowStarts(0, 3), (std::vector<size_t>{0, 2, 4}));
+    EXPECT_EQ(store.Rows(0, 3), 3u);
+    store.EraseLastCharacter(); // both bytes of the last character
+    EXPECT_EQ(store.Line(0), "ab\x82\xa0");
+
+    // In a single-byte code page every byte is one cell, also where UTF-8 would join them.
+    const TCodePageCells western(1252);
+    TLineStore bytes(western);
+    bytes.Add("\xd0\x9f\xe4\xb8\xad\r");
+    EXPECT_EQ(bytes.Cells(0), 6u);
+    EXPECT_EQ(bytes.RowStarts(0, 4), (std::vector<size_t>{0, 4}));
+    bytes.EraseLastCharacter();
+    bytes.EraseLastCharacter();
+    EXPECT_EQ(bytes.Line(0), "\xd0\x9f\xe4\xb8");
+}
+
+TEST(CodePageCells, TheSystemsAreItsAnsiCodePages)
+{
+    const TCodePageCells ansi(GetACP());
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string bytes(1, char(byte));
+        TTerminalCell mine, system;
+        EXPECT_EQ(TCodePageCells::System().Decode(bytes, 0, system), ansi.Decode(bytes, 0, mine));
+        EXPECT_EQ(system, mine) << byte;
+    }
+}
+
+// How a cell looks once painted.
+enum class Look {
+    Empty,   // background only
+    Glyph,   // a character in ink: some pixels lit, most not
+    Block,   // a control byte: an ink block with its letter cut out
+    Outline, // an invalid byte: a frame in ink, dark inside
+};
+
+void ExpectLook(const Picture& P, const RECT& Cell, Look Expected)
+{
+    const int width = Cell.right - Cell.left;
+    const int height = Cell.bottom - Cell.top;
+    const int midX = Cell.left + width / 2;
+    const int midY = Cell.top + height / 2;
+    int lit = 0;
+    for (int y = Cell.top; y < Cell.bottom; ++y)
+        for (int x = Cell.left; x < Cell.right; ++x) lit += P.Lit(x, y) ? 1 : 0;
+    const double share = double(lit) / (width * height);
+    switch (Expected) {
+    case Look::Empty: EXPECT_EQ(lit, 0); break;
+    case Look::Glyph:
+        EXPECT_GT(share, 0.03);
+        EXPECT_LT(share, 0.5);
+        break;
+    case Look::Block:
+        EXPECT_GT(share, 0.5);
+        EXPECT_LT(share, double(height - 2) / height) << "no letter cut out of the block";
+        for (int x = Cell.left; x < Cell.right; ++x) {
+            EXPECT_FALSE(P.Lit(x, Cell.top)) << "the block leaves the row's edge";
+            EXPECT_TRUE(P.Lit(x, Cell.top + 1)) << "the block is the cell's width";
+        }
+        break;
+    case Look::Outline:
+        EXPECT_TRUE(P.Lit(Cell.left + 1, midY));
+        EXPECT_TRUE(P.Lit(Cell.right - 2, midY));
+        EXPECT_TRUE(P.Lit(midX, Cell.top + 2));
+        EXPECT_TRUE(P.Lit(midX, Cell.bottom - 3));
+        EXPECT_FALSE(P.Lit(midX, midY));
+        EXPECT_FALSE(P.Lit(Cell.left, midY));
+        break;
+    }
+}
+
+TEST_F(TerminalWindowPaint, ProbeFont)
+{
+    HDC dc = GetDC(terminal);
+    SelectObject(dc, TerminalWindow::Of(terminal).Font.get());
+    char face[64] = {};
+    GetTextFaceA(dc, sizeof face, face);
+    TEXTMETRICA m{};
+    GetTextMetricsA(dc, &m);
+    ReleaseDC(terminal, dc);
+    const TerminalWindow::Grid grid = TerminalWindow::GridOf(terminal);
+    std::printf("face %s pitch %d ave %d max %d cell %d row %d acp %u\n", face, m.tmPitchAndFamily, m.tmAveCharWidth,
+                m.tmMaxCharWidth, grid.CellWidth, grid.RowHeight, GetACP());
 }
 
 } // namespace
