@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -276,8 +277,13 @@ void ExpectLook(const Picture& P, const RECT& Cell, Look Expected)
         EXPECT_GT(share, 0.5);
         EXPECT_LT(share, double(height - 2) / height) << "no letter cut out of the block";
         for (int x = Cell.left; x < Cell.right; ++x) {
-            EXPECT_FALSE(P.Lit(x, Cell.top)) << "the block leaves the row's edge";
-            EXPECT_TRUE(P.Lit(x, Cell.top + 1)) << "the block is the cell's width";
+            EXPECT_FALSE(P.Lit(x, Cell.top)) << "the block leaves the row's edges";
+            EXPECT_FALSE(P.Lit(x, Cell.bottom - 1)) << "the block leaves the row's edges";
+        }
+        for (const int x : {Cell.left, Cell.right - 1}) {
+            int column = 0;
+            for (int y = Cell.top + 1; y < Cell.bottom - 1; ++y) column += P.Lit(x, y) ? 1 : 0;
+            EXPECT_GT(column, 0) << "the block fills the cell's width";
         }
         break;
     case Look::Outline:
@@ -291,18 +297,102 @@ void ExpectLook(const Picture& P, const RECT& Cell, Look Expected)
     }
 }
 
-TEST_F(TerminalWindowPaint, ProbeFont)
+// A cell as the table expects it: its look and how many cells it takes.
+struct Shown {
+    Look look;
+    int width = 1;
+};
+
+TEST_F(TerminalWindowPaint, PaintsEachCellAsItsKindAndWrapsAsTheStoreLaysOut)
 {
-    HDC dc = GetDC(terminal);
-    SelectObject(dc, TerminalWindow::Of(terminal).Font.get());
-    char face[64] = {};
-    GetTextFaceA(dc, sizeof face, face);
-    TEXTMETRICA m{};
-    GetTextMetricsA(dc, &m);
-    ReleaseDC(terminal, dc);
-    const TerminalWindow::Grid grid = TerminalWindow::GridOf(terminal);
-    std::printf("face %s pitch %d ave %d max %d cell %d row %d acp %u\n", face, m.tmPitchAndFamily, m.tmAveCharWidth,
-                m.tmMaxCharWidth, grid.CellWidth, grid.RowHeight, GetACP());
+    struct Case {
+        const char* what;
+        UINT codePage;
+        std::string line;
+        std::vector<std::vector<Shown>> rows; // top to bottom, left to right; the rest is empty
+    };
+    constexpr Look G = Look::Glyph, B = Look::Block, O = Look::Outline, E = Look::Empty;
+    const std::vector<Case> cases = {
+        {"controls among text",
+         1252,
+         "a\rb\x01"
+         "c\td\x7f",
+         {{{G}, {B}, {G}, {B}, {G}, {B}, {G}, {B}}}},
+        {"a C1 control and the characters around it", 1252, "\x80\x81\x9f \x9d", {{{G}, {B}, {G}, {E}, {B}}}},
+        {"an invalid UTF-8 byte", CP_UTF8, "x\xffy", {{{G}, {O}, {G}}}},
+        {"a lead byte without its second", 932, "x\x82 \x82", {{{G}, {O}, {E}, {O}}}},
+        {"a character of two cells", 932, "\x82\xa0x\r", {{{G, 2}, {G}, {B}}}},
+        {"a long line wraps at the grid's last column",
+         1252,
+         std::string(11, '\x01'),
+         {std::vector<Shown>(10, {B}), {{B}}}},
+        {"a two-cell character at the edge begins the next row",
+         932,
+         std::string(9, 'x') + "\x82\xa0x",
+         {std::vector<Shown>(9, {G}), {{G, 2}, {G}}}},
+        {"each line begins a row", 1252, "\r", {{{B}}}},
+    };
+    SizeGrid(10, 4);
+    ASSERT_EQ(TerminalWindow::GridOf(terminal).Columns, 10);
+    ASSERT_EQ(TerminalWindow::GridOf(terminal).VisibleRows, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<TCodePageCells> codePage =
+            c.codePage == CP_UTF8 ? nullptr : std::make_unique<TCodePageCells>(c.codePage);
+        TLineStore store(codePage ? static_cast<const TCellDecoder&>(*codePage) : Utf8Cells());
+        store.Add(c.line);
+        TerminalWindow::Of(terminal).Lines = &store;
+        ASSERT_EQ(TerminalWindow::ShownRows(terminal).size(), c.rows.size());
+        const Picture picture = Render();
+        // Every pixel outside the expected cells is the background, margins included.
+        std::vector<RECT> painted;
+        for (size_t row = 0; row < c.rows.size(); ++row) {
+            int column = 0;
+            for (const Shown& cell : c.rows[row]) {
+                SCOPED_TRACE(::testing::Message() << "row " << row << " column " << column);
+                painted.push_back(Cell(column, int(row), cell.width));
+                ExpectLook(picture, painted.back(), cell.look);
+                column += cell.width;
+            }
+        }
+        int stray = 0;
+        POINT first{-1, -1};
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const POINT point{x, y};
+                if (std::any_of(painted.begin(), painted.end(), [&](const RECT& r) { return PtInRect(&r, point); }))
+                    continue;
+                if (picture.At(x, y) != 0 && stray++ == 0) first = point;
+            }
+        EXPECT_EQ(stray, 0) << "first at " << first.x << "," << first.y;
+        TerminalWindow::Of(terminal).Lines = &lines;
+    }
+}
+
+TEST_F(TerminalWindowPaint, OverflowingRowsKeepTheNewestOnTheBottomEdgeAndAPartOfOneOnTop)
+{
+    SizeGrid(10, 4, TerminalWindow::GridOf(terminal).RowHeight / 2);
+    for (int i = 0; i < 20; ++i) lines.Add("\r");
+    lines.Add("\r\r");
+    const Picture picture = Render();
+    ASSERT_EQ(TerminalWindow::ShownRows(terminal).size(), 5u);
+    RECT client;
+    GetClientRect(terminal, &client);
+    EXPECT_EQ(Cell(0, 4).bottom, client.bottom);
+    // The newest line is the bottom row, the only one with a second mark.
+    ExpectLook(picture, Cell(1, 4), Look::Block);
+    for (int row = 1; row < 4; ++row) {
+        ExpectLook(picture, Cell(0, row), Look::Block);
+        ExpectLook(picture, Cell(1, row), Look::Empty);
+    }
+    // Of the top row only its lower part shows: the foot of its block, then the row's edge.
+    const RECT top = Cell(0, 0);
+    ASSERT_LT(top.top, 0);
+    ASSERT_GT(top.bottom, 2);
+    for (int x = top.left; x < top.right; ++x) {
+        EXPECT_TRUE(picture.Lit(x, top.bottom - 2)) << x;
+        EXPECT_FALSE(picture.Lit(x, top.bottom - 1)) << x;
+    }
 }
 
 } // namespace
