@@ -395,4 +395,25 @@ TEST_F(TerminalWindowPaint, OverflowingRowsKeepTheNewestOnTheBottomEdgeAndAPartO
     }
 }
 
+TEST_F(TerminalWindowPaint, TheCaretStandsAfterTheLastCellWhileFocusedAndEnabled)
+{
+    SizeGrid(10, 4);
+    lines.Add("a\r");
+    lines.Add("\r");
+    ShowWindow(parent, SW_SHOWNOACTIVATE);
+    const RECT after = Cell(1, 1);
+    const auto caretShown = [&] {
+        const Picture picture = Render();
+        for (int y = after.top; y < after.bottom; ++y)
+            if (!picture.Lit(after.left, y) || picture.Lit(after.left + 1, y)) return false;
+        return true;
+    };
+    EXPECT_FALSE(caretShown()) << "without the focus";
+    SetFocus(terminal);
+    ASSERT_EQ(GetFocus(), terminal);
+    EXPECT_TRUE(caretShown());
+    EnableWindow(terminal, FALSE);
+    EXPECT_FALSE(caretShown()) << "disabled";
+}
+
 } // namespace

@@ -104,7 +104,8 @@ struct Frame {
     std::vector<INT> textAdvances, markAdvances;
 };
 
-void PaintRow(Frame& F, const TLineStore& Lines, const TTerminalRow& Row, int Top)
+// Returns where the row's last cell ends.
+int PaintRow(Frame& F, const TLineStore& Lines, const TTerminalRow& Row, int Top)
 {
     Lines.RowCells(Row, F.cells);
     F.text.clear(), F.marks.clear(), F.textAdvances.clear(), F.markAdvances.clear();
@@ -144,6 +145,7 @@ void PaintRow(Frame& F, const TLineStore& Lines, const TTerminalRow& Row, int To
         ExtTextOutW(F.dc, F.grid.Area.left, Top, 0, nullptr, F.marks.data(), UINT(F.marks.size()),
                     F.markAdvances.data());
     }
+    return x;
 }
 
 void Paint(HWND Window, TerminalWindow::Store& Store, HDC Dc)
@@ -166,7 +168,15 @@ void Paint(HWND Window, TerminalWindow::Store& Store, HDC Dc)
     Frame frame{Dc, grid, background, ink, inkBrush.get(), {}, {}, {}, {}, {}};
     const std::vector<TTerminalRow> rows = ShownRows(Store, grid);
     const int top = FirstRowTop(grid, rows.size());
-    for (size_t r = 0; r < rows.size(); ++r) PaintRow(frame, *Store.Lines, rows[r], top + int(r) * grid.RowHeight);
+    int caretX = grid.Area.left;
+    for (size_t r = 0; r < rows.size(); ++r)
+        caretX = PaintRow(frame, *Store.Lines, rows[r], top + int(r) * grid.RowHeight);
+    // Typing goes on at the end of the last line, so that is where the caret stands.
+    if (GetFocus() == Window && IsWindowEnabled(Window) && !rows.empty()) {
+        const int caretTop = top + int(rows.size() - 1) * grid.RowHeight;
+        const RECT caret{caretX, caretTop, caretX + 1, caretTop + grid.RowHeight};
+        FillRect(Dc, &caret, inkBrush.get());
+    }
     RestoreDC(Dc, saved);
 }
 
@@ -211,6 +221,9 @@ LRESULT CALLBACK TerminalProc(HWND Window, UINT Message, WPARAM WParam, LPARAM L
         }
         break;
     case WM_ERASEBKGND: return 1;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE: InvalidateRect(Window, nullptr, FALSE); break; // the caret shows or goes
     case WM_GETTEXTLENGTH: return store && store->Lines ? LRESULT(CopyLines(*store->Lines, nullptr, 0)) : 0;
     case WM_GETTEXT: {
         // The text and its terminating zero in a buffer of WParam bytes; the bytes copied.
