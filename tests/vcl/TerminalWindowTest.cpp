@@ -205,6 +205,9 @@ TEST(CodePageCells, EachByteOrCharacterIsItsCells)
         {932, "\x82 ", {0x82, K::Invalid, 1}, 1},
         {932, "\xb1", {0xFF71, K::Text, 1}, 1},
         {932, "\r", {0x0D, K::Control, 1}, 1},
+        // A code page the system lacks converts nothing beyond ASCII.
+        {12345, "\xe9", {0xE9, K::Invalid, 1}, 1},
+        {12345, "e", {U'e', K::Text, 1}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.codePage << " " << ::testing::PrintToString(c.bytes));
@@ -238,8 +241,12 @@ TEST(CodePageCells, RowsAreLaidOutInTheSameCellsThatArePainted)
     EXPECT_EQ(bytes.Line(0), "\xd0\x9f\xe4\xb8");
 }
 
-TEST(CodePageCells, TheSystemsAreItsAnsiCodePages)
+TEST(CodePageCells, TheSystemDecoderIsTheAnsiCodePage)
 {
+    if (GetACP() == CP_UTF8) {
+        EXPECT_EQ(&TCodePageCells::System(), &Utf8Cells());
+        return;
+    }
     const TCodePageCells ansi(GetACP());
     for (int byte = 0; byte < 256; ++byte) {
         const std::string bytes(1, char(byte));
