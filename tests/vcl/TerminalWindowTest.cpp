@@ -1,11 +1,12 @@
 // The terminal area's window: its lines as its window text, as a multi-line edit control gives
 // them (what screen readers and programs outside read); the cells of the system's code page; and
-// the cells painted, marks and wrapping included.
+// the cells painted, marks and wrapping included, also through the memo the form holds.
 
 // Our names of the virtual keys come before the system's.
 #include "TerminalWindow.h"
 #include "TCodePageCells.h"
 #include "TLineStore.h"
+#include "TMemo.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -104,6 +105,31 @@ struct Picture {
     }
 };
 
+// What Window paints into a bitmap of its client area.
+Picture Print(HWND Window)
+{
+    RECT client;
+    GetClientRect(Window, &client);
+    Picture picture{client.right, client.bottom, {}};
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)); // shows through wherever nothing is painted
+    FillRect(dc, &client, red);
+    DeleteObject(red);
+    SendMessageA(Window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    GdiFlush();
+    const auto* first = static_cast<const uint32_t*>(bits);
+    picture.pixels.assign(first, first + size_t(picture.width) * size_t(picture.height));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    return picture;
+}
+
 // The painted terminal area: WM_PRINTCLIENT into a memory bitmap, checked by regions of pixels (the
 // faces differ between systems, so no glyph is compared with a picture of it).
 class TerminalWindowPaint : public ::testing::Test {
@@ -139,29 +165,7 @@ protected:
                    FALSE);
     }
 
-    Picture Render() const
-    {
-        RECT client;
-        GetClientRect(terminal, &client);
-        Picture picture{client.right, client.bottom, {}};
-        BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), picture.width, -picture.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, bitmap);
-        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)); // shows through wherever nothing is painted
-        FillRect(dc, &client, red);
-        DeleteObject(red);
-        SendMessageA(terminal, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-        GdiFlush();
-        const auto* first = static_cast<const uint32_t*>(bits);
-        picture.pixels.assign(first, first + size_t(picture.width) * size_t(picture.height));
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-        return picture;
-    }
+    Picture Render() const { return Print(terminal); }
 
     RECT Cell(int Column, int Row, int Width = 1) const
     {
@@ -421,6 +425,40 @@ TEST_F(TerminalWindowPaint, TheCaretStandsAfterTheLastCellWhileFocusedAndEnabled
     EXPECT_TRUE(caretShown());
     EnableWindow(terminal, FALSE);
     EXPECT_FALSE(caretShown()) << "disabled";
+}
+
+// The memo as the form sets it up: its bytes in the program's code page, its colours its own.
+TEST(TerminalMemo, PaintsTheProgramsBytesInTheControlsColours)
+{
+    if (GetACP() != 1252) GTEST_SKIP() << "the bytes below are chosen for the Western code page";
+    HWND host = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    {
+        TControl parent(nullptr, nullptr, host);
+        TMemo memo(nullptr, &parent);
+        memo.SetBounds(0, 0, 200, 60);
+        memo.SetFont(TFont{"Courier New", -13, false, 0x00FFFF}); // yellow
+        memo.SetColor(0x800000);                                  // navy
+        // Two bytes that UTF-8 would join into one letter, then a C1 control.
+        memo.Lines().Add("\xd0\x9f\x81");
+        EXPECT_EQ(memo.Store().Cells(0), 3u);
+        const Picture picture = Print(memo.Handle());
+        const RECT control = TerminalWindow::CellRect(memo.Handle(), 2, 0);
+        int yellow = 0, navy = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const uint32_t pixel = picture.At(x, y);
+                const POINT point{x, y};
+                if (PtInRect(&control, point))
+                    yellow += pixel == 0xFFFF00 ? 1 : 0;
+                else if (x >= control.right || y >= control.bottom)
+                    navy += pixel == 0x000080 ? 1 : 0;
+            }
+        EXPECT_GT(yellow, (control.right - control.left) * (control.bottom - control.top) / 2) << "the mark";
+        const int beyond = picture.width * picture.height - control.right * control.bottom;
+        EXPECT_EQ(navy, beyond) << "the ground after the last cell";
+    }
+    DestroyWindow(host);
 }
 
 } // namespace
