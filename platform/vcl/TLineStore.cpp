@@ -18,9 +18,9 @@ std::string_view TLineStore::Line(size_t Index) const
     return {chunks_[entry.chunk].data.get() + entry.offset, entry.length};
 }
 
-uint32_t TLineStore::CellsEntry(std::string_view Bytes)
+uint32_t TLineStore::CellsEntry(std::string_view Bytes) const
 {
-    const TCellCount count = MeasureCells(Bytes);
+    const TCellCount count = decoder_->Measure(Bytes);
     return uint32_t(count.Cells) | (count.AnyWide ? kWideMark : 0);
 }
 
@@ -87,7 +87,7 @@ void TLineStore::EraseLastCharacter()
     if (line.empty()) return;
     size_t last = 0;
     TTerminalCell cell;
-    for (size_t pos = 0; pos < line.size(); pos += DecodeCell(line, pos, cell)) last = pos;
+    for (size_t pos = 0; pos < line.size(); pos += decoder_->Decode(line, pos, cell)) last = pos;
     SetLast(line.substr(0, last), {});
 }
 
@@ -127,7 +127,7 @@ std::vector<size_t> TLineStore::RowStarts(size_t Index, int Columns) const
     size_t column = 0;
     TTerminalCell cell;
     for (size_t pos = 0; pos < line.size();) {
-        const size_t length = DecodeCell(line, pos, cell);
+        const size_t length = decoder_->Decode(line, pos, cell);
         if (column > 0 && column + cell.Width > columns) {
             starts.push_back(pos);
             column = 0;
@@ -159,7 +159,7 @@ void TLineStore::RowCells(const TTerminalRow& Row, std::vector<TTerminalCell>& C
     const std::string_view line = Line(Row.Line).substr(0, Row.End);
     TTerminalCell cell;
     for (size_t pos = Row.Begin; pos < line.size();) {
-        pos += DecodeCell(line, pos, cell);
+        pos += decoder_->Decode(line, pos, cell);
         Cells.push_back(cell);
     }
 }

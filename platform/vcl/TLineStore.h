@@ -2,7 +2,8 @@
 // The lines of a terminal area, kept compactly: each line's bytes once, in large chunks, plus a
 // small index entry per line. Adding a line, reading one back and laying out the rows at the end
 // cost the same whether the store holds ten lines or ten million. Rows are laid out for a width in
-// cells (the terminal font is monospaced), so any backend can paint the same store.
+// cells (the terminal font is monospaced), so any backend can paint the same store; the store's
+// decoder tells how its bytes become cells, for the rows and for the painter alike.
 // Not thread-safe: every method runs on the thread that owns the store (the main thread for a
 // memo's).
 
@@ -26,7 +27,8 @@ struct TTerminalRow {
 
 class TLineStore {
 public:
-    TLineStore() = default;
+    // Decoder must outlive the store.
+    explicit TLineStore(const TCellDecoder& Decoder = Utf8Cells()) : decoder_(&Decoder) {}
     TLineStore(const TLineStore&) = delete;
     TLineStore& operator=(const TLineStore&) = delete;
 
@@ -37,7 +39,7 @@ public:
     void Add(std::string_view Bytes);
     // Appends Bytes to the last line (Count() > 0).
     void AppendToLast(std::string_view Bytes);
-    // Takes the last character (a whole UTF-8 character, or one byte) off the last line, if any.
+    // Takes the last character (as the decoder finds it, or one byte) off the last line, if any.
     void EraseLastCharacter();
 
     // The cells line Index takes on one endless row.
@@ -78,8 +80,9 @@ private:
     // Room for Length bytes at the end of the last chunk, or of a new one.
     char* Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset);
     void SetLast(std::string_view First, std::string_view Second);
-    static uint32_t CellsEntry(std::string_view Bytes);
+    uint32_t CellsEntry(std::string_view Bytes) const;
 
+    const TCellDecoder* decoder_;
     std::vector<Chunk> chunks_;
     std::deque<Entry> index_;
     size_t keptBytes_ = 0;

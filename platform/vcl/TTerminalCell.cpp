@@ -18,6 +18,15 @@ bool IsWide(char32_t Code)
 
 bool IsControl(char32_t Code) { return Code < 0x20 || (Code >= 0x7F && Code < 0xA0); }
 
+class TUtf8Cells final : public TCellDecoder {
+public:
+    size_t Decode(std::string_view Bytes, size_t Pos, TTerminalCell& Cell) const override
+    {
+        return DecodeCell(Bytes, Pos, Cell);
+    }
+    TCellCount Measure(std::string_view Bytes) const override { return MeasureCells(Bytes); }
+};
+
 } // namespace
 
 size_t DecodeCell(std::string_view Bytes, size_t Pos, TTerminalCell& Cell)
@@ -70,4 +79,10 @@ TCellCount MeasureCells(std::string_view Bytes)
         count.AnyWide = count.AnyWide || cell.Width > 1;
     }
     return count;
+}
+
+const TCellDecoder& Utf8Cells()
+{
+    static const TUtf8Cells decoder;
+    return decoder;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One cell of the terminal area's grid, and how a line's bytes become cells. The terminal font is
-// monospaced, so laying out a row is counting cells. Bytes are the system's code page, UTF-8 here.
+// monospaced, so laying out a row is counting cells. Bytes are the system's code page: UTF-8 on
+// Linux, the ANSI code page on Windows (its decoder lives with the Windows backend).
 // Every function: any thread (pure).
 
 #include <cstddef>
@@ -26,6 +27,10 @@ struct TTerminalCell {
 // UTF-8 character of at most U+10FFFF (surrogates excluded) is one Invalid cell of its own.
 size_t DecodeCell(std::string_view Bytes, size_t Pos, TTerminalCell& Cell);
 
+// The letter a control character is known by (caret notation: M for CR, ? for DEL), drawn on its
+// mark; the C1 controls take the letter of their C0 twin.
+inline char32_t MarkLetter(char32_t Code) { return Code == 0x7F ? U'?' : U'@' + (Code & 0x1F); }
+
 // The cells that the bytes take on one endless row, and whether a character among them is wide.
 struct TCellCount {
     size_t Cells = 0;
@@ -35,3 +40,20 @@ TCellCount MeasureCells(std::string_view Bytes);
 
 // The number of cells that the bytes take on one endless row.
 inline size_t CountCells(std::string_view Bytes) { return MeasureCells(Bytes).Cells; }
+
+// How the bytes of one code page become cells; a line store lays out and paints its lines with
+// one. Decode and Measure follow the rules of DecodeCell and MeasureCells for that code page.
+// Every method: any thread (a decoder does not change once made).
+class TCellDecoder {
+public:
+    TCellDecoder() = default;
+    TCellDecoder(const TCellDecoder&) = delete;
+    TCellDecoder& operator=(const TCellDecoder&) = delete;
+    virtual ~TCellDecoder() = default;
+
+    virtual size_t Decode(std::string_view Bytes, size_t Pos, TTerminalCell& Cell) const = 0;
+    virtual TCellCount Measure(std::string_view Bytes) const = 0;
+};
+
+// DecodeCell and MeasureCells as a decoder, for UTF-8 bytes. Any thread.
+const TCellDecoder& Utf8Cells();

@@ -62,10 +62,6 @@ TShiftState ShiftState(const QKeyEvent& Event)
     return shift;
 }
 
-// The letter a control character is known by (caret notation: ^M for CR, ^? for DEL); the C1
-// controls take the letter of their C0 twin.
-char32_t MarkLetter(char32_t Code) { return Code == 0x7F ? U'?' : U'@' + (Code & 0x1F); }
-
 } // namespace
 
 TTerminalView::TTerminalView(QWidget* Parent) : QFrame(Parent)

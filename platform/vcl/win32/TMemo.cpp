@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include "TCodePageCells.h"
 #include "TerminalWindow.h"
 
 TMemo::TMemo(TComponent* AOwner, TControl* AParent)
-    : TControl(AOwner, AParent, TerminalWindow::Create(AParent->Handle())), Store_(std::make_unique<TLineStore>())
+    : TControl(AOwner, AParent, TerminalWindow::Create(AParent->Handle())),
+      Store_(std::make_unique<TLineStore>(TCodePageCells::System()))
 {
     Lines_ = std::make_unique<TStrings>(*Store_, [this] { Repaint(); });
     TerminalWindow::Store& window = TerminalWindow::Of(Handle());

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "NativeWindow.h"
 #include "TControl.h"
-#include "TLineStore.h"
 
 namespace {
 
@@ -38,35 +38,151 @@ HFONT FixedPitch(HFONT Font)
     return CreateFontIndirectA(&wanted);
 }
 
-void Paint(HWND Window, TerminalWindow::Store& Store, HDC dc)
+// Room between the edge and the first cell, as an edit control leaves it.
+constexpr int kMargin = 2;
+
+struct ObjectDeleter {
+    void operator()(HGDIOBJ Object) const { DeleteObject(Object); }
+};
+using Brush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, ObjectDeleter>;
+
+// The grid for the window's size and the font selected into Dc.
+TerminalWindow::Grid Measure(HWND Window, HDC Dc)
+{
+    TerminalWindow::Grid grid;
+    GetClientRect(Window, &grid.Area);
+    grid.Area.left += kMargin;
+    grid.Area.right = std::max(grid.Area.left, grid.Area.right - kMargin);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(Dc, &metrics);
+    // The advance of the widest Latin letter: every character's in a fixed-pitch face, and room
+    // for most in another; whole pixels, so every cell of a kind is painted alike.
+    SIZE letter{};
+    GetTextExtentPoint32W(Dc, L"M", 1, &letter);
+    grid.CellWidth = std::max<int>(1, letter.cx > 0 ? letter.cx : metrics.tmAveCharWidth);
+    grid.RowHeight = std::max<int>(1, metrics.tmHeight);
+    grid.Columns = std::max<int>(1, (grid.Area.right - grid.Area.left) / grid.CellWidth);
+    grid.VisibleRows = std::max<int>(1, (grid.Area.bottom - grid.Area.top) / grid.RowHeight);
+    return grid;
+}
+
+std::vector<TTerminalRow> ShownRows(const TerminalWindow::Store& Store, const TerminalWindow::Grid& Grid)
+{
+    // One more row than fit, so a partly shown row fills the top when the rows overflow.
+    return Store.Lines ? Store.Lines->LastRows(size_t(Grid.VisibleRows) + 1, Grid.Columns)
+                       : std::vector<TTerminalRow>();
+}
+
+// The last row ends on the bottom edge once the rows overflow; until then they hang from the top.
+int FirstRowTop(const TerminalWindow::Grid& Grid, size_t Shown)
+{
+    const int height = int(Shown) * Grid.RowHeight;
+    return height > Grid.Area.bottom - Grid.Area.top ? Grid.Area.bottom - height : Grid.Area.top;
+}
+
+// A character for ExtTextOutW, with the advance Width to the next; a character beyond 16 bits
+// takes both of its units, the advance on the first.
+void Append(std::wstring& Text, std::vector<INT>& Advances, char32_t Code, int Width)
+{
+    if (Code > 0xFFFF) {
+        Text.push_back(wchar_t(0xD800 + ((Code - 0x10000) >> 10)));
+        Text.push_back(wchar_t(0xDC00 + ((Code - 0x10000) & 0x3FF)));
+        Advances.push_back(Width);
+        Advances.push_back(0);
+        return;
+    }
+    Text.push_back(wchar_t(Code));
+    Advances.push_back(Width);
+}
+
+// What one paint draws with: the device, the grid, the colours, and the row being laid out.
+struct Frame {
+    HDC dc;
+    const TerminalWindow::Grid& grid;
+    COLORREF background;
+    COLORREF ink;
+    HBRUSH inkBrush;
+    std::vector<TTerminalCell> cells;
+    // A row's characters in ink, and the letters of its control marks in the background colour,
+    // each a string that holds a space in every other cell.
+    std::wstring text, marks;
+    std::vector<INT> textAdvances, markAdvances;
+};
+
+// Returns where the row's last cell ends.
+int PaintRow(Frame& F, const TLineStore& Lines, const TTerminalRow& Row, int Top)
+{
+    Lines.RowCells(Row, F.cells);
+    F.text.clear(), F.marks.clear(), F.textAdvances.clear(), F.markAdvances.clear();
+    bool anyText = false, anyMark = false;
+    int x = F.grid.Area.left;
+    for (const TTerminalCell& cell : F.cells) {
+        const int width = F.grid.CellWidth * cell.Width;
+        char32_t text = U' ', mark = U' ';
+        switch (cell.Kind) {
+        case TCellKind::Text:
+            text = cell.Code;
+            anyText = anyText || text != U' ';
+            break;
+        case TCellKind::Control: {
+            const RECT block{x, Top + 1, x + width, Top + F.grid.RowHeight - 1};
+            FillRect(F.dc, &block, F.inkBrush);
+            mark = MarkLetter(cell.Code);
+            anyMark = true;
+            break;
+        }
+        case TCellKind::Invalid: {
+            const RECT outline{x + 1, Top + 2, x + width - 1, Top + F.grid.RowHeight - 2};
+            FrameRect(F.dc, &outline, F.inkBrush);
+            break;
+        }
+        }
+        Append(F.text, F.textAdvances, text, width);
+        Append(F.marks, F.markAdvances, mark, width);
+        x += width;
+    }
+    if (anyText) {
+        SetTextColor(F.dc, F.ink);
+        ExtTextOutW(F.dc, F.grid.Area.left, Top, 0, nullptr, F.text.data(), UINT(F.text.size()), F.textAdvances.data());
+    }
+    if (anyMark) {
+        SetTextColor(F.dc, F.background);
+        ExtTextOutW(F.dc, F.grid.Area.left, Top, 0, nullptr, F.marks.data(), UINT(F.marks.size()),
+                    F.markAdvances.data());
+    }
+    return x;
+}
+
+void Paint(HWND Window, TerminalWindow::Store& Store, HDC Dc)
 {
     RECT client;
     GetClientRect(Window, &client);
     const TControl* control = NativeWindow::ControlOf(Window);
     const COLORREF background = NativeWindow::ColorRef(control ? control->Color() : clBlack);
-    const COLORREF text = NativeWindow::ColorRef(control ? control->Font().Color : clWhite);
-    HBRUSH brush = CreateSolidBrush(background);
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
-    HGDIOBJ oldFont = Store.Font ? SelectObject(dc, Store.Font.get()) : nullptr;
-    TEXTMETRICA metrics{};
-    GetTextMetricsA(dc, &metrics);
-    const int lineHeight = std::max<int>(1, metrics.tmHeight);
-    const int margin = 2;
-    const int rows = std::max<int>(1, (client.bottom - 2 * margin) / lineHeight);
-    const int columns = std::max<int>(1, (client.right - 2 * margin) / std::max<int>(1, metrics.tmAveCharWidth));
-    SetTextColor(dc, text);
-    SetBkMode(dc, TRANSPARENT);
-    if (Store.Lines != nullptr) {
-        // The bytes go to the system unchanged: they are in its own code page.
-        int y = margin;
-        for (const TTerminalRow& row : Store.Lines->LastRows(size_t(rows), columns)) {
-            const std::string_view bytes = Store.Lines->Line(row.Line).substr(row.Begin, row.End - row.Begin);
-            TextOutA(dc, margin, y, bytes.data(), int(bytes.size()));
-            y += lineHeight;
-        }
+    const COLORREF ink = NativeWindow::ColorRef(control ? control->Font().Color : clWhite);
+    const Brush backgroundBrush(CreateSolidBrush(background));
+    const Brush inkBrush(CreateSolidBrush(ink));
+    FillRect(Dc, &client, backgroundBrush.get());
+    if (Store.Lines == nullptr) return;
+    const int saved = SaveDC(Dc);
+    if (Store.Font) SelectObject(Dc, Store.Font.get());
+    const TerminalWindow::Grid grid = Measure(Window, Dc);
+    IntersectClipRect(Dc, grid.Area.left, grid.Area.top, grid.Area.right, grid.Area.bottom);
+    SetBkMode(Dc, TRANSPARENT);
+    SetTextAlign(Dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    Frame frame{Dc, grid, background, ink, inkBrush.get(), {}, {}, {}, {}, {}};
+    const std::vector<TTerminalRow> rows = ShownRows(Store, grid);
+    const int top = FirstRowTop(grid, rows.size());
+    int caretX = grid.Area.left;
+    for (size_t r = 0; r < rows.size(); ++r)
+        caretX = PaintRow(frame, *Store.Lines, rows[r], top + int(r) * grid.RowHeight);
+    // Typing goes on at the end of the last line, so that is where the caret stands.
+    if (GetFocus() == Window && IsWindowEnabled(Window) && !rows.empty()) {
+        const int caretTop = top + int(rows.size() - 1) * grid.RowHeight;
+        const RECT caret{caretX, caretTop, caretX + 1, caretTop + grid.RowHeight};
+        FillRect(Dc, &caret, inkBrush.get());
     }
-    if (oldFont) SelectObject(dc, oldFont);
+    RestoreDC(Dc, saved);
 }
 
 // The lines joined by CR LF, as a multi-line edit control gives its text (for screen readers and
@@ -111,6 +227,9 @@ LRESULT CALLBACK TerminalProc(HWND Window, UINT Message, WPARAM WParam, LPARAM L
         }
         break;
     case WM_ERASEBKGND: return 1;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE: InvalidateRect(Window, nullptr, FALSE); break; // the caret shows or goes
     case WM_GETTEXTLENGTH: return store && store->Lines ? LRESULT(CopyLines(*store->Lines, nullptr, 0)) : 0;
     case WM_GETTEXT: {
         // The text and its terminating zero in a buffer of WParam bytes; the bytes copied.
@@ -169,5 +288,26 @@ HWND Create(HWND Parent)
 }
 
 Store& Of(HWND Window) { return *StoreOf(Window); }
+
+Grid GridOf(HWND Window)
+{
+    HDC dc = GetDC(Window);
+    const int saved = SaveDC(dc);
+    if (Of(Window).Font) SelectObject(dc, Of(Window).Font.get());
+    const Grid grid = Measure(Window, dc);
+    RestoreDC(dc, saved);
+    ReleaseDC(Window, dc);
+    return grid;
+}
+
+std::vector<TTerminalRow> ShownRows(HWND Window) { return ::ShownRows(Of(Window), GridOf(Window)); }
+
+RECT CellRect(HWND Window, int Column, int Row)
+{
+    const Grid grid = GridOf(Window);
+    const int left = grid.Area.left + Column * grid.CellWidth;
+    const int top = FirstRowTop(grid, ShownRows(Window).size()) + Row * grid.RowHeight;
+    return {left, top, left + grid.CellWidth, top + grid.RowHeight};
+}
 
 } // namespace TerminalWindow

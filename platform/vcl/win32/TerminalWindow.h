@@ -1,6 +1,9 @@
 #pragma once
 // The terminal area's window: paints the memo's line store with GDI in the control's colours
-// (black, white text in the form), no scroll bars; the newest rows show at the bottom. Main thread.
+// (black, white text in the form), no scroll bars, as a grid of whole-pixel cells: the rows that
+// fit, following the last line, and one more partly shown at the top when they overflow. Control
+// bytes show as a block with their letter cut out, invalid bytes as an outline. While the window
+// has the focus and is enabled, a caret stands after the last row's last cell. Main thread.
 
 #include "Exception.h"
 #include "VclTypes.h"
@@ -12,8 +15,9 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
-class TLineStore;
+#include "TLineStore.h"
 
 namespace TerminalWindow {
 
@@ -35,5 +39,19 @@ struct Store {
 // A new terminal window, child of Parent; the window owns its store (not the lines).
 HWND Create(HWND Parent);
 Store& Of(HWND Window);
+
+// The grid of cells for the window's present size and font, in client pixels.
+struct Grid {
+    RECT Area{}; // what the cells may take: the client area less a margin left and right
+    int CellWidth = 1;
+    int RowHeight = 1;
+    int Columns = 1;
+    int VisibleRows = 1;
+};
+Grid GridOf(HWND Window);
+// The rows painted now, top to bottom.
+std::vector<TTerminalRow> ShownRows(HWND Window);
+// Where cell Column of painted row Row (an index into ShownRows) lies, in client pixels.
+RECT CellRect(HWND Window, int Column, int Row);
 
 } // namespace TerminalWindow

@@ -1,0 +1,75 @@
+#include "TCodePageCells.h"
+
+namespace {
+
+bool IsControl(char32_t Code) { return Code < 0x20 || (Code >= 0x7F && Code < 0xA0); }
+
+// The one character Bytes convert to (one UTF-16 unit or a surrogate pair), or 0 when they are
+// not exactly one whole character of the code page.
+char32_t OneCharacter(UINT CodePage, const char* Bytes, int Length)
+{
+    wchar_t units[4];
+    const int count = MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, Bytes, Length, units, 4);
+    if (count == 1 && !(units[0] >= 0xD800 && units[0] <= 0xDFFF)) return units[0];
+    if (count == 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF && units[1] >= 0xDC00 && units[1] <= 0xDFFF)
+        return 0x10000 + ((char32_t(units[0]) - 0xD800) << 10) + (char32_t(units[1]) - 0xDC00);
+    return 0;
+}
+
+} // namespace
+
+TCodePageCells::TCodePageCells(UINT CodePage) : codePage_(CodePage)
+{
+    CPINFO info{};
+    if (GetCPInfo(CodePage, &info)) maxCharSize_ = info.MaxCharSize;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        TTerminalCell& cell = single_[byte];
+        if (byte < 0x20 || byte == 0x7F) {
+            cell = {byte, TCellKind::Control, 1};
+            continue;
+        }
+        const char bytes[1] = {char(byte)};
+        const char32_t code = byte < 0x80 ? char32_t(byte) : OneCharacter(CodePage, bytes, 1);
+        if (code != 0) {
+            cell = {code, IsControl(code) ? TCellKind::Control : TCellKind::Text, 1};
+            continue;
+        }
+        cell = {byte, TCellKind::Invalid, 1};
+        starts_[byte] = maxCharSize_ > 1;
+    }
+}
+
+size_t TCodePageCells::Decode(std::string_view Bytes, size_t Pos, TTerminalCell& Cell) const
+{
+    const auto lead = static_cast<unsigned char>(Bytes[Pos]);
+    Cell = single_[lead];
+    if (!starts_[lead]) return 1;
+    for (size_t length = 2; length <= maxCharSize_ && Pos + length <= Bytes.size(); ++length) {
+        const char32_t code = OneCharacter(codePage_, Bytes.data() + Pos, int(length));
+        if (code != 0) {
+            Cell = {code, IsControl(code) ? TCellKind::Control : TCellKind::Text, 2};
+            return length;
+        }
+    }
+    return 1;
+}
+
+TCellCount TCodePageCells::Measure(std::string_view Bytes) const
+{
+    if (maxCharSize_ == 1) return {Bytes.size(), false};
+    TCellCount count;
+    TTerminalCell cell;
+    for (size_t pos = 0; pos < Bytes.size();) {
+        pos += Decode(Bytes, pos, cell);
+        count.Cells += cell.Width;
+        count.AnyWide = count.AnyWide || cell.Width > 1;
+    }
+    return count;
+}
+
+const TCellDecoder& TCodePageCells::System()
+{
+    if (GetACP() == CP_UTF8) return Utf8Cells();
+    static const TCodePageCells decoder(GetACP());
+    return decoder;
+}
