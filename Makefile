@@ -2,6 +2,8 @@
 PRESET       ?= debug
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+# The simulator's port in the Linux screenshot, shown in its port box.
+SCREENSHOT_PORT ?= 2323
 
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins \
@@ -18,7 +20,7 @@ BENCH_PACKAGES := putty xvfb xdotool
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-fuzz deps-bench deps-package build program test test-one tsa quick lint format run package demo bench fuzz clean windows test-windows windows-package windows-screenshot bench-windows
+.PHONY: deps deps-fuzz deps-bench deps-package build program test test-one tsa quick lint format run package demo bench fuzz clean windows test-windows windows-package screenshot windows-screenshot bench-windows
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -88,6 +90,15 @@ test-windows: deps
 	$(WINE_ENV) xvfb-run -a -s '-screen 0 2560x1600x24' sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
 	  wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null; \
 	  ctest --preset windows -j 2; rc=$$?; wineserver -k; exit $$rc'
+
+# The window against the module simulator on port SCREENSHOT_PORT, driven into the state its screenshot
+# shows (tests/e2e/qt/WindowScene.cpp), on a virtual display: its client area as
+# dist/linux/screenshots/main-window.png.
+screenshot: deps
+	@[ -f build/debug/build.ninja ] || cmake --preset debug
+	cmake --build --preset debug -j $(JOBS) --target window_scene
+	QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24 -nolisten tcp' \
+	  build/debug/tests/e2e/window_scene $(SCREENSHOT_PORT) dist/linux/screenshots/main-window.png
 
 # The window under wine, in the state of the Linux screenshot, beside it as
 # dist/windows/screenshots/main-window.png (its client area, as the Linux one) and, with the
