@@ -2,10 +2,11 @@
 // A push button. All methods: main thread.
 
 #include "TControl.h"
+#include "TCreateParams.h"
 
 class TButton : public TControl {
 public:
-    TButton(TComponent* AOwner, TControl* AParent);
+    TButton(TComponent* AOwner, TControl* AParent, const TCreateParams& Params = {});
     AnsiString Caption() const;
     void SetCaption(const AnsiString& Value);
 

@@ -4,10 +4,11 @@
 // thread.
 
 #include "TControl.h"
+#include "TCreateParams.h"
 
 class TEdit : public TControl {
 public:
-    TEdit(TComponent* AOwner, TControl* AParent);
+    TEdit(TComponent* AOwner, TControl* AParent, const TCreateParams& Params = {});
     AnsiString Text() const;
     void SetText(const AnsiString& Value);
 

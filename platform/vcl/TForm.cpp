@@ -27,6 +27,24 @@ void TForm::Show()
 
 namespace {
 
+struct TBounds {
+    int Left, Top, Width, Height;
+};
+
+// Where the description puts a control in its parent's area; one aligned to the bottom takes
+// the parent's width.
+TBounds DesignBounds(const TControlDescription& C, const TControl& Parent)
+{
+    if (C.Align == alBottom) return {0, Parent.Height() - C.Height, Parent.Width(), C.Height};
+    return {C.Left, C.Top, C.Width, C.Height};
+}
+
+TCreateParams ParamsOf(const TControlDescription& C, const TControl& Parent, const AnsiString& Caption)
+{
+    const TBounds b = DesignBounds(C, Parent);
+    return {.Caption = Caption, .Left = b.Left, .Top = b.Top, .Width = b.Width, .Height = b.Height};
+}
+
 // While an earlier close's handler runs (its exception box open), that close decides; a
 // termination request does not wait for the box where nothing is destroyed behind it.
 bool EarlierCloseDecides() { return !(TApplication::ClosesUnderOpenBoxes() && TerminationRequest::Requested()); }
@@ -130,29 +148,30 @@ std::unique_ptr<TControl> TForm::CreateControl(const TControlDescription& C, TCo
 
 std::unique_ptr<TControl> TForm::CreateLabel(const TControlDescription& C, TControl& Parent)
 {
-    auto label = std::make_unique<TLabel>(this, &Parent);
+    auto label = std::make_unique<TLabel>(this, &Parent, ParamsOf(C, Parent, C.Caption));
     label->SetCaption(C.Caption);
     return label;
 }
 
 std::unique_ptr<TControl> TForm::CreateEdit(const TControlDescription& C, TControl& Parent)
 {
-    auto edit = std::make_unique<TEdit>(this, &Parent);
+    const AnsiString text = C.TextSource != nullptr ? C.TextSource() : AnsiString(C.Caption);
+    auto edit = std::make_unique<TEdit>(this, &Parent, ParamsOf(C, Parent, text));
     edit->SetPasswordChar(C.PasswordChar);
-    edit->SetText(C.TextSource != nullptr ? C.TextSource() : AnsiString(C.Caption));
+    edit->SetText(text);
     return edit;
 }
 
 std::unique_ptr<TControl> TForm::CreateButton(const TControlDescription& C, TControl& Parent)
 {
-    auto button = std::make_unique<TButton>(this, &Parent);
+    auto button = std::make_unique<TButton>(this, &Parent, ParamsOf(C, Parent, C.Caption));
     button->SetCaption(C.Caption);
     return button;
 }
 
 std::unique_ptr<TControl> TForm::CreateGroupBox(const TControlDescription& C, TControl& Parent)
 {
-    auto box = std::make_unique<TGroupBox>(this, &Parent);
+    auto box = std::make_unique<TGroupBox>(this, &Parent, ParamsOf(C, Parent, C.Caption));
     box->SetCaption(C.Caption);
     return box;
 }
@@ -174,10 +193,8 @@ std::unique_ptr<TControl> TForm::CreateStatusBar(const TControlDescription& C, T
 void TForm::ApplyCommonProperties(TControl& Control, const TControlDescription& C, TControl& Parent)
 {
     Control.SetName(C.Name);
-    if (C.Align == alBottom)
-        Control.SetBounds(0, Parent.Height() - C.Height, Parent.Width(), C.Height);
-    else
-        Control.SetBounds(C.Left, C.Top, C.Width, C.Height);
+    const TBounds b = DesignBounds(C, Parent);
+    Control.SetBounds(b.Left, b.Top, b.Width, b.Height);
     Control.SetFont(C.Font ? *C.Font : Parent.Font());
     if (C.Color) Control.SetColor(*C.Color);
     Control.SetHint(C.Hint, C.ShowHint);

@@ -3,10 +3,11 @@
 // to its top left corner and it clips them to its own area. All methods: main thread.
 
 #include "TControl.h"
+#include "TCreateParams.h"
 
 class TGroupBox : public TControl {
 public:
-    TGroupBox(TComponent* AOwner, TControl* AParent);
+    TGroupBox(TComponent* AOwner, TControl* AParent, const TCreateParams& Params = {});
     AnsiString Caption() const;
     void SetCaption(const AnsiString& Value);
 };

@@ -4,10 +4,11 @@
 // off; it paints its background with its parent's colour. All methods: main thread.
 
 #include "TControl.h"
+#include "TCreateParams.h"
 
 class TLabel : public TControl {
 public:
-    TLabel(TComponent* AOwner, TControl* AParent);
+    TLabel(TComponent* AOwner, TControl* AParent, const TCreateParams& Params = {});
     AnsiString Caption() const;
     void SetCaption(const AnsiString& Value);
 

@@ -10,7 +10,8 @@ namespace {
 QPushButton* NewButton(TControl* Parent) { return new QPushButton(Parent->Handle()); }
 } // namespace
 
-TButton::TButton(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent, NewButton(AParent))
+TButton::TButton(TComponent* AOwner, TControl* AParent, const TCreateParams& /*Params*/)
+    : TControl(AOwner, AParent, NewButton(AParent))
 {
     QObject::connect(static_cast<QPushButton*>(Handle()), &QPushButton::clicked, Context(), [this] {
         RunHandler([this] {

@@ -18,7 +18,10 @@ QLineEdit* NewEdit(TControl* Parent)
 }
 } // namespace
 
-TEdit::TEdit(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent, NewEdit(AParent)) {}
+TEdit::TEdit(TComponent* AOwner, TControl* AParent, const TCreateParams& /*Params*/)
+    : TControl(AOwner, AParent, NewEdit(AParent))
+{
+}
 
 AnsiString TEdit::Text() const { return FromQString(static_cast<QLineEdit*>(Handle())->text()); }
 

@@ -38,7 +38,10 @@ QGroupBox* NewGroupBox(TControl* Parent) { return new FramedGroupBox(Parent->Han
 
 } // namespace
 
-TGroupBox::TGroupBox(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent, NewGroupBox(AParent)) {}
+TGroupBox::TGroupBox(TComponent* AOwner, TControl* AParent, const TCreateParams& /*Params*/)
+    : TControl(AOwner, AParent, NewGroupBox(AParent))
+{
+}
 
 AnsiString TGroupBox::Caption() const { return FromQString(static_cast<QGroupBox*>(Handle())->title()); }
 

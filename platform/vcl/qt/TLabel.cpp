@@ -17,7 +17,10 @@ QLabel* NewLabel(TControl* Parent)
 }
 } // namespace
 
-TLabel::TLabel(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent, NewLabel(AParent)) {}
+TLabel::TLabel(TComponent* AOwner, TControl* AParent, const TCreateParams& /*Params*/)
+    : TControl(AOwner, AParent, NewLabel(AParent))
+{
+}
 
 AnsiString TLabel::Caption() const { return FromQString(static_cast<QLabel*>(Handle())->text()); }
 

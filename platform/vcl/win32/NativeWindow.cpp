@@ -50,10 +50,15 @@ HWND TooltipOf(HWND Form, bool Create)
 
 namespace NativeWindow {
 
-HWND CreateChild(const char* ClassName, DWORD Style, DWORD ExStyle, HWND Parent)
+HWND CreateChild(const char* ClassName, DWORD Style, DWORD ExStyle, HWND Parent, const TCreateParams& Params)
 {
-    HWND window = CreateWindowExA(ExStyle, ClassName, "", WS_CHILD | Style, 0, 0, 0, 0, Parent, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
+    const int dpi = Dpi(Parent);
+    // The edges are scaled, as the control's bounds are (TControl::SetBounds).
+    const int left = Scale(Params.Left, dpi), top = Scale(Params.Top, dpi);
+    const int width = Scale(Params.Left + Params.Width, dpi) - left;
+    const int height = Scale(Params.Top + Params.Height, dpi) - top;
+    HWND window = CreateWindowExA(ExStyle, ClassName, Params.Caption.c_str(), WS_CHILD | Style, left, top, width,
+                                  height, Parent, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (window == nullptr) throw Exception(AnsiString("Cannot create a window of class ") + ClassName);
     return window;
 }

@@ -4,6 +4,7 @@
 // a container passes up. Main thread.
 
 #include "Exception.h"
+#include "TCreateParams.h"
 #include "VclTypes.h"
 
 #include <windows.h>
@@ -14,9 +15,10 @@ class TControl;
 
 namespace NativeWindow {
 
-// A child window of Parent's window (its top-left corner, no size yet). Controls are made with
-// WS_VISIBLE, as most stay: a hidden form shows nothing of them yet, and they are spared a show.
-HWND CreateChild(const char* ClassName, DWORD Style, DWORD ExStyle, HWND Parent);
+// A child window of Parent's window with the text and bounds of Params, scaled to the form's
+// pixels per inch. Controls are made with WS_VISIBLE, as most stay: a hidden form shows nothing
+// of them yet, and they are spared a show.
+HWND CreateChild(const char* ClassName, DWORD Style, DWORD ExStyle, HWND Parent, const TCreateParams& Params = {});
 
 // Moves the child Window to Rect (its parent's client coordinates) unless it is there already:
 // a form is laid out from several settings that often agree, and each move costs the system.

@@ -2,17 +2,21 @@
 
 #include "NativeWindow.h"
 
-TEdit::TEdit(TComponent* AOwner, TControl* AParent)
+TEdit::TEdit(TComponent* AOwner, TControl* AParent, const TCreateParams& Params)
     : TControl(AOwner, AParent,
                NativeWindow::CreateChild("EDIT", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, WS_EX_CLIENTEDGE,
-                                         AParent->Handle()))
+                                         AParent->Handle(), Params))
 {
     // An edit box of the class library has no length limit of its own.
     SendMessageA(Handle(), EM_SETLIMITTEXT, 0, 0);
 }
 
 AnsiString TEdit::Text() const { return NativeWindow::Text(Handle()); }
-void TEdit::SetText(const AnsiString& Value) { SetWindowTextA(Handle(), Value.c_str()); }
+void TEdit::SetText(const AnsiString& Value)
+{
+    // The same text again changes nothing: the box keeps its caret and selection.
+    if (Text() != Value) SetWindowTextA(Handle(), Value.c_str());
+}
 
 void TEdit::SetPasswordChar(char Value)
 {

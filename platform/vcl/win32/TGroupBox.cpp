@@ -37,7 +37,7 @@ LRESULT CALLBACK GroupBoxProc(HWND Window, UINT Message, WPARAM WParam, LPARAM L
     }
 }
 
-HWND NewGroupBox(HWND Parent)
+HWND NewGroupBox(HWND Parent, const TCreateParams& Params)
 {
     // The system's group box as a class of this program (a superclass), so that it can hold
     // controls: they are placed from its corner and clipped to it. A subclass would do the same at
@@ -52,14 +52,18 @@ HWND NewGroupBox(HWND Parent)
         RegisterClassExA(&box); // fails harmlessly when already registered
     }
     return NativeWindow::CreateChild(kClassName, WS_VISIBLE | BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
-                                     Parent);
+                                     Parent, Params);
 }
 
 } // namespace
 
-TGroupBox::TGroupBox(TComponent* AOwner, TControl* AParent) : TControl(AOwner, AParent, NewGroupBox(AParent->Handle()))
+TGroupBox::TGroupBox(TComponent* AOwner, TControl* AParent, const TCreateParams& Params)
+    : TControl(AOwner, AParent, NewGroupBox(AParent->Handle(), Params))
 {
 }
 
 AnsiString TGroupBox::Caption() const { return NativeWindow::Text(Handle()); }
-void TGroupBox::SetCaption(const AnsiString& Value) { SetWindowTextA(Handle(), Value.c_str()); }
+void TGroupBox::SetCaption(const AnsiString& Value)
+{
+    if (Caption() != Value) SetWindowTextA(Handle(), Value.c_str());
+}

@@ -2,9 +2,9 @@
 
 #include "NativeWindow.h"
 
-TLabel::TLabel(TComponent* AOwner, TControl* AParent)
+TLabel::TLabel(TComponent* AOwner, TControl* AParent, const TCreateParams& Params)
     : TControl(AOwner, AParent,
-               NativeWindow::CreateChild("STATIC", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, AParent->Handle()))
+               NativeWindow::CreateChild("STATIC", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, AParent->Handle(), Params))
 {
 }
 
@@ -12,6 +12,7 @@ AnsiString TLabel::Caption() const { return NativeWindow::Text(Handle()); }
 
 void TLabel::SetCaption(const AnsiString& Value)
 {
+    if (Caption() == Value) return;
     SetWindowTextA(Handle(), Value.c_str());
     AdjustSize();
 }
