@@ -11,6 +11,8 @@
 #include <windows.h>
 
 #include <commctrl.h>
+
+#include "win32/OwnedTooltips.h"
 #else
 #include <QWidget>
 #endif
@@ -27,33 +29,12 @@ const char* const kControlNames[] = {
 
 #ifdef _WIN32
 
-// The tooltip windows the form owns.
-std::vector<HWND> TooltipWindows(HWND Form)
-{
-    struct Search {
-        HWND form;
-        std::vector<HWND> found;
-    } search{Form, {}};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND Window, LPARAM Data) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(Data);
-            char name[64] = {};
-            GetClassNameA(Window, name, sizeof name);
-            if (lstrcmpiA(name, TOOLTIPS_CLASSA) == 0 && GetWindow(Window, GW_OWNER) == s.form)
-                s.found.push_back(Window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 Tooltips Shown(TForm1& Form)
 {
     std::map<HWND, std::string> names;
     for (const char* name : kControlNames) names[dynamic_cast<TControl*>(Form.FindComponent(name))->Handle()] = name;
     Tooltips shown;
-    const std::vector<HWND> windows = TooltipWindows(Form.Handle());
+    const std::vector<HWND> windows = OwnedTooltips(Form.Handle(), false);
     EXPECT_LE(windows.size(), 1u) << "one tooltip window for the whole form";
     for (HWND tooltip : windows) {
         const auto count = int(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0));

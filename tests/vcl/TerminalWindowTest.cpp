@@ -19,11 +19,12 @@
 
 namespace {
 
-class TerminalWindowText : public ::testing::Test {
+// A terminal window showing lines, in a hidden popup window of its own.
+class TerminalWindowFixture : public ::testing::Test {
 protected:
-    void SetUp() override
+    void MakeTerminal(int Width, int Height)
     {
-        parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+        parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, Width, Height, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(parent, nullptr);
         terminal = TerminalWindow::Create(parent);
         TerminalWindow::Of(terminal).Lines = &lines;
@@ -32,6 +33,15 @@ protected:
     {
         if (parent) DestroyWindow(parent);
     }
+
+    TLineStore lines{TCodePageCells::System()};
+    HWND parent = nullptr;
+    HWND terminal = nullptr;
+};
+
+class TerminalWindowText : public TerminalWindowFixture {
+protected:
+    void SetUp() override { MakeTerminal(200, 100); }
 
     std::string Text(int BufferSize) const
     {
@@ -43,10 +53,6 @@ protected:
         text.resize(size_t(copied));
         return text;
     }
-
-    TLineStore lines;
-    HWND parent = nullptr;
-    HWND terminal = nullptr;
 };
 
 TEST_F(TerminalWindowText, IsTheLinesJoinedByCarriageReturnLineFeed)
@@ -132,21 +138,18 @@ Picture Print(HWND Window)
 
 // The painted terminal area: WM_PRINTCLIENT into a memory bitmap, checked by regions of pixels (the
 // faces differ between systems, so no glyph is compared with a picture of it).
-class TerminalWindowPaint : public ::testing::Test {
+class TerminalWindowPaint : public TerminalWindowFixture {
 protected:
     void SetUp() override
     {
-        parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(parent, nullptr);
-        terminal = TerminalWindow::Create(parent);
+        ASSERT_NO_FATAL_FAILURE(MakeTerminal(400, 300));
         font = CreateFontA(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Courier New");
         SendMessageA(terminal, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        TerminalWindow::Of(terminal).Lines = &lines;
     }
     void TearDown() override
     {
-        if (parent) DestroyWindow(parent);
+        TerminalWindowFixture::TearDown();
         if (font) DeleteObject(font);
     }
 
@@ -174,9 +177,6 @@ protected:
         return cell;
     }
 
-    TLineStore lines{TCodePageCells::System()};
-    HWND parent = nullptr;
-    HWND terminal = nullptr;
     HFONT font = nullptr;
 };
 

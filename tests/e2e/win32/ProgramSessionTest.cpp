@@ -15,6 +15,7 @@
 
 #include "ProgramWindow.h"
 #include "SessionText.h"
+#include "win32/OwnedTooltips.h"
 
 using namespace std::chrono_literals;
 
@@ -166,27 +167,6 @@ TEST_F(ProgramSession, GetIpBeforeAndAfterSetStaThenTheSettingsWrittenAndReadBac
     EXPECT_EQ(ReadFile(workDir / "kelvara.ini"), written);
 }
 
-// The visible tooltip windows that Form owns.
-std::vector<HWND> ShownTips(HWND Form)
-{
-    struct Search {
-        HWND form;
-        std::vector<HWND> found;
-    } search{Form, {}};
-    EnumWindows(
-        [](HWND Window, LPARAM Data) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(Data);
-            char name[64] = {};
-            GetClassNameA(Window, name, sizeof name);
-            if (IsWindowVisible(Window) && lstrcmpiA(name, "tooltips_class32") == 0 &&
-                GetWindow(Window, GW_OWNER) == s.form)
-                s.found.push_back(Window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // The program's own loop tells its tooltip what the mouse does: resting on the address box
 // shows the box's tip.
 TEST_F(ProgramSession, TheMouseRestingOnTheAddressBoxShowsItsTip)
@@ -198,12 +178,13 @@ TEST_F(ProgramSession, TheMouseRestingOnTheAddressBoxShowsItsTip)
     ASSERT_TRUE(GetWindowRect(edits[0], &box));
     const POINT centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
     ASSERT_EQ(WindowFromPoint(centre), edits[0]) << "the address box is not under its own centre";
-    EXPECT_TRUE(ShownTips(program->Window()).empty());
+    EXPECT_TRUE(OwnedTooltips(program->Window(), true).empty());
     // Two moves, so that the box sees the pointer move over it, not only arrive.
     SetCursorPos(centre.x - 2, centre.y);
     Sleep(50);
     SetCursorPos(centre.x, centre.y);
-    EXPECT_TRUE(WaitUntil([&] { return !ShownTips(program->Window()).empty(); }, kPatience)) << "no tip shown";
+    EXPECT_TRUE(WaitUntil([&] { return !OwnedTooltips(program->Window(), true).empty(); }, kPatience))
+        << "no tip shown";
     EXPECT_EQ(program->Close(kPatience), 0);
 }
 
