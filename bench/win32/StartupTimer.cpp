@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AwaitsPaint.h"
 #include "StartupRuns.h"
 
 namespace {
@@ -36,22 +37,6 @@ BOOL CALLBACK MatchShown(HWND Window, LPARAM Found)
     if (processId != search.processId || !IsWindowVisible(Window)) return TRUE;
     search.found = Window;
     return FALSE;
-}
-
-BOOL CALLBACK FindUnpainted(HWND Window, LPARAM Unpainted)
-{
-    if (IsWindowVisible(Window) && GetUpdateRect(Window, nullptr, FALSE)) {
-        *reinterpret_cast<bool*>(Unpainted) = true;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-bool Painted(HWND Window)
-{
-    bool unpainted = GetUpdateRect(Window, nullptr, FALSE) != FALSE;
-    if (!unpainted) EnumChildWindows(Window, FindUnpainted, reinterpret_cast<LPARAM>(&unpainted));
-    return !unpainted;
 }
 
 struct Run {
@@ -82,7 +67,7 @@ Run RunOnce(const char* Program)
         }
         DWORD_PTR ignored = 0;
         if (search.found != nullptr && SendMessageTimeoutA(search.found, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored) &&
-            Painted(search.found)) {
+            !AwaitsPaint(search.found)) {
             run.paintedMs = since();
             break;
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "AwaitsPaint.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -187,10 +189,7 @@ bool ProgramWindow::WaitUntilPainted(std::chrono::milliseconds Timeout) const
 {
     const auto deadline = Clock::now() + Timeout;
     while (window_ != nullptr) {
-        bool painted = !GetUpdateRect(window_, nullptr, FALSE);
-        for (HWND child : Children())
-            painted = painted && !(IsWindowVisible(child) && GetUpdateRect(child, nullptr, FALSE));
-        if (painted) return true;
+        if (!AwaitsPaint(window_)) return true;
         if (Clock::now() >= deadline) return false;
         Sleep(10);
     }
