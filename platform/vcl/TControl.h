@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "TComponent.h"
+#include "TCreateParams.h"
 #include "TFont.h"
 #include "VclTypes.h"
 
@@ -19,8 +20,11 @@ public:
     TControl(TComponent* AOwner, TControl* AParent, TNativeControl* AHandle);
     ~TControl() override;
 
-    // The native widget, for the platform layer and for tests.
+    // The native widget, for the platform layer and for tests; made now if the toolkit had not
+    // made it yet (see the second constructor).
     TNativeControl* Handle() const;
+    // Whether the native widget exists yet.
+    bool HandleAllocated() const;
     TControl* Parent() const { return Parent_; }
 
     const AnsiString& Name() const { return Name_; }
@@ -69,11 +73,27 @@ protected:
     // Receiver of the widget's signal connections: they end with this control.
     TNativeContext* Context() const;
 
+    // For a widget a toolkit may make only when the control is first shown on its form (or its
+    // handle is asked for): forms often hide controls until they apply, and on some systems each
+    // widget made costs the window server visits. MakeWidget makes it from the control's text
+    // and bounds as they are then; Params are where they start.
+    using TMakeWidget = std::function<TNativeControl*(const TCreateParams& Params)>;
+    TControl(TComponent* AOwner, TControl* AParent, TMakeWidget MakeWidget, const TCreateParams& Params);
+    // The text the widget will be made with, while it is not made yet.
+    AnsiString PendingText() const;
+    void SetPendingText(const AnsiString& Value);
+
 private:
+    // A form shows the controls whose widgets are made late.
+    friend class TForm;
+
     // The toolkit's part, in the backend: the tooltip's text (empty: none) and whether the
     // control is a tab stop.
     void ShowTooltip(const AnsiString& Text);
     void SetTabStop(bool Stop);
+    // Win32: makes a late widget now, with what was set meanwhile; TakeTabPlace also puts it in
+    // its form's tab chain (a form showing many at once does that once for all).
+    void MakeLateWindow(bool TakeTabPlace);
 
     struct Impl;
     std::unique_ptr<Impl> d_;

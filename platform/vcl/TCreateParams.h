@@ -5,7 +5,7 @@
 // the authority: what is given here is only where the window starts, and a toolkit that makes
 // its windows late anyway may ignore it.
 
-#include "VclTypes.h"
+#include "AnsiString.h"
 
 struct TCreateParams {
     AnsiString Caption;

@@ -77,8 +77,8 @@ bool TForm::CloseRequested()
 TControl* TForm::ActiveControl() const
 {
     const TNativeControl* focus = NativeFocus();
-    const auto found =
-        std::find_if(controls_.begin(), controls_.end(), [focus](TControl* c) { return c->Handle() == focus; });
+    const auto found = std::find_if(controls_.begin(), controls_.end(),
+                                    [focus](TControl* c) { return c->HandleAllocated() && c->Handle() == focus; });
     return found == controls_.end() ? nullptr : *found;
 }
 

@@ -63,6 +63,9 @@ protected:
     TPublished& Published() { return Published_; }
 
 private:
+    // A control whose widget a toolkit makes late puts it in its place in the tab chain.
+    friend class TControl;
+
     // The window's widget together with the form's own hooks on it.
     struct Window;
     static std::unique_ptr<Window> NewWindow();

@@ -143,6 +143,37 @@ TEST_F(Startup, FocusStartsOnOpenAndTabsThroughTheShownControls)
     }
 }
 
+// The commands hidden at start are there to be shown: shown on the shown window, in any order,
+// each comes with its caption and takes its place in the Tab cycle.
+TEST_F(Startup, HiddenCommandsShownLaterHaveTheirCaptionsAndPlacesInTheTabCycle)
+{
+    TForm1& form = CreateForm();
+    form.Button11->SetVisible(true);
+    form.Button3->SetVisible(true);
+    for (TButton* button : {form.Button3, form.Button11}) {
+        SCOPED_TRACE(button->Name());
+        EXPECT_TRUE(button->Visible());
+        EXPECT_TRUE(button->CanFocus());
+    }
+    EXPECT_EQ(form.Button3->Caption(), "Heap");
+    EXPECT_EQ(form.Button11->Caption(), "FlashID");
+
+    const std::vector<TControl*> run = {form.Button2, form.Button3, form.Button11, form.Edit3};
+    for (size_t i = 0; i + 1 < run.size(); ++i) {
+        EXPECT_EQ(form.FindNextControl(run[i], true), run[i + 1]);
+        EXPECT_EQ(form.FindNextControl(run[i + 1], false), run[i]);
+    }
+    form.Button2->SetFocus();
+    for (size_t i = 1; i < run.size(); ++i) {
+        WindowDriver::PressTab(form, true);
+        EXPECT_EQ(form.ActiveControl(), run[i]) << "Tab number " << i;
+    }
+    for (size_t i = run.size() - 1; i-- > 0;) {
+        WindowDriver::PressTab(form, false);
+        EXPECT_EQ(form.ActiveControl(), run[i]) << "Shift+Tab to " << run[i]->Name();
+    }
+}
+
 TEST_F(Startup, RowsBelowTheSettingBoxAreClippedAway)
 {
     TForm1& form = CreateForm();

@@ -2,22 +2,31 @@
 
 #include "NativeWindow.h"
 
+// A button's window is made when the button is first shown: a form often hides buttons until
+// they apply.
 TButton::TButton(TComponent* AOwner, TControl* AParent, const TCreateParams& Params)
-    : TControl(AOwner, AParent,
-               NativeWindow::CreateChild("BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, AParent->Handle(),
-                                         Params))
+    : TControl(
+          AOwner, AParent,
+          [AParent](const TCreateParams& Made) {
+              return NativeWindow::CreateChild("BUTTON", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, AParent->Handle(),
+                                               Made);
+          },
+          Params)
 {
 }
 
-AnsiString TButton::Caption() const { return NativeWindow::Text(Handle()); }
+AnsiString TButton::Caption() const { return HandleAllocated() ? NativeWindow::Text(Handle()) : PendingText(); }
 void TButton::SetCaption(const AnsiString& Value)
 {
-    if (Caption() != Value) SetWindowTextA(Handle(), Value.c_str());
+    if (!HandleAllocated())
+        SetPendingText(Value);
+    else if (Caption() != Value)
+        SetWindowTextA(Handle(), Value.c_str());
 }
 
 void TButton::Click()
 {
-    if (!IsWindowEnabled(Handle())) return;
+    if (!Enabled()) return;
     RunHandler([this] {
         if (OnClick) OnClick(this);
     });

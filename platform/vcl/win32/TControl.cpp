@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "NativeWindow.h"
+#include "TForm.h"
 
 namespace {
 
@@ -31,6 +32,12 @@ bool IsTopLevel(HWND Window) { return (GetWindowLongPtrA(Window, GWL_STYLE) & WS
 
 struct TControl::Impl {
     HWND window = nullptr;
+    // Until a window made late exists: what makes it, its text, and the settings it takes then.
+    TMakeWidget make;
+    AnsiString pendingText;
+    bool visible = true;
+    bool enabled = true;
+    bool fontSet = false;
     FontHandle font;
     int fontDpi = 0; // the pixels per inch font was made for
     // Where the class layer put the control, in pixels at 96 per inch: the window shows it scaled
@@ -45,12 +52,53 @@ TControl::TControl(TComponent* AOwner, TControl* AParent, TNativeControl* AHandl
     NativeWindow::Attach(AHandle, this);
 }
 
+TControl::TControl(TComponent* AOwner, TControl* AParent, TMakeWidget MakeWidget, const TCreateParams& Params)
+    : TComponent(AOwner), d_(std::make_unique<Impl>()), Parent_(AParent)
+{
+    d_->make = std::move(MakeWidget);
+    d_->pendingText = Params.Caption;
+    d_->left = Params.Left;
+    d_->top = Params.Top;
+    d_->width = Params.Width;
+    d_->height = Params.Height;
+}
+
 TControl::~TControl()
 {
     if (d_->window != nullptr && IsWindow(d_->window)) NativeWindow::Attach(d_->window, nullptr);
 }
 
-TNativeControl* TControl::Handle() const { return d_->window; }
+TNativeControl* TControl::Handle() const
+{
+    if (d_->window == nullptr && d_->make) const_cast<TControl*>(this)->MakeLateWindow(true);
+    return d_->window;
+}
+
+bool TControl::HandleAllocated() const { return d_->window != nullptr; }
+
+AnsiString TControl::PendingText() const { return d_->pendingText; }
+void TControl::SetPendingText(const AnsiString& Value) { d_->pendingText = Value; }
+
+void TControl::MakeLateWindow(bool TakeTabPlace)
+{
+    TMakeWidget make = std::move(d_->make);
+    d_->make = nullptr;
+    HWND window = make(TCreateParams{
+        .Caption = d_->pendingText, .Left = d_->left, .Top = d_->top, .Width = d_->width, .Height = d_->height});
+    d_->window = window;
+    d_->pendingText.clear();
+    NativeWindow::Attach(window, this);
+    // What was set while there was no window; the maker makes it visible, enabled, a tab stop.
+    if (d_->fontSet) SetFont(Font_);
+    if (ShowHint_ && !Hint_.empty()) ShowTooltip(Hint_);
+    SetTabStop(TabOrder_ >= 0);
+    if (!d_->enabled) EnableWindow(window, FALSE);
+    if (!d_->visible) ShowWindow(window, SW_HIDE);
+    if (!TakeTabPlace) return;
+    const TControl* root = this;
+    while (root->Parent_ != nullptr) root = root->Parent_;
+    if (auto* form = dynamic_cast<TForm*>(const_cast<TControl*>(root))) form->LinkTabChain();
+}
 
 TNativeContext* TControl::Context() const { return d_->window; }
 
@@ -60,7 +108,8 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     d_->top = ATop;
     d_->width = AWidth;
     d_->height = AHeight;
-    HWND window = Handle();
+    HWND window = d_->window;
+    if (window == nullptr) return; // made with these bounds
     const int dpi = NativeWindow::Dpi(window);
     if (IsTopLevel(window)) {
         // A place on the screen stays where it is; the size is the client area's, scaled.
@@ -84,32 +133,58 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 int TControl::Left() const
 {
     RECT rect{};
-    if (IsTopLevel(Handle()) && GetWindowRect(Handle(), &rect)) return rect.left;
+    if (d_->window != nullptr && IsTopLevel(d_->window) && GetWindowRect(d_->window, &rect)) return rect.left;
     return d_->left;
 }
 
 int TControl::Top() const
 {
     RECT rect{};
-    if (IsTopLevel(Handle()) && GetWindowRect(Handle(), &rect)) return rect.top;
+    if (d_->window != nullptr && IsTopLevel(d_->window) && GetWindowRect(d_->window, &rect)) return rect.top;
     return d_->top;
 }
 
 int TControl::Width() const { return d_->width; }
 int TControl::Height() const { return d_->height; }
 
-bool TControl::Visible() const { return (GetWindowLongPtrA(Handle(), GWL_STYLE) & WS_VISIBLE) != 0; }
-void TControl::SetVisible(bool Value)
+bool TControl::Visible() const
 {
-    if (Visible() != Value) ShowWindow(Handle(), Value ? SW_SHOWNA : SW_HIDE);
+    if (d_->window == nullptr) return d_->visible;
+    return (GetWindowLongPtrA(d_->window, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-bool TControl::Enabled() const { return IsWindowEnabled(Handle()) != FALSE; }
-void TControl::SetEnabled(bool Value) { EnableWindow(Handle(), Value ? TRUE : FALSE); }
+void TControl::SetVisible(bool Value)
+{
+    if (d_->window == nullptr) {
+        d_->visible = Value;
+        // Shown on a shown window: made now; else when the form shows it.
+        if (Value && Parent_ != nullptr && Parent_->HandleAllocated() && IsWindowVisible(Parent_->d_->window))
+            MakeLateWindow(true);
+        return;
+    }
+    if (Visible() != Value) ShowWindow(d_->window, Value ? SW_SHOWNA : SW_HIDE);
+}
+
+bool TControl::Enabled() const
+{
+    if (d_->window == nullptr) return d_->enabled;
+    return IsWindowEnabled(d_->window) != FALSE;
+}
+
+void TControl::SetEnabled(bool Value)
+{
+    if (d_->window == nullptr) {
+        d_->enabled = Value;
+        return;
+    }
+    EnableWindow(d_->window, Value ? TRUE : FALSE);
+}
 
 void TControl::SetFont(const TFont& Value)
 {
     Font_ = Value;
+    d_->fontSet = true;
+    if (d_->window == nullptr) return; // given to the window when it is made
     const int dpi = NativeWindow::Dpi(Handle());
     // Most controls show their parent's font: they share its handle, since every font made costs
     // the system a search through its faces.
@@ -126,13 +201,17 @@ void TControl::SetFont(const TFont& Value)
 void TControl::SetColor(TColor Value)
 {
     Color_ = Value;
-    if (IsWindowVisible(Handle())) InvalidateRect(Handle(), nullptr, TRUE);
+    if (d_->window != nullptr && IsWindowVisible(d_->window)) InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-void TControl::ShowTooltip(const AnsiString& Text) { NativeWindow::SetTooltip(Handle(), Text); }
+void TControl::ShowTooltip(const AnsiString& Text)
+{
+    if (d_->window != nullptr) NativeWindow::SetTooltip(d_->window, Text);
+}
 
 void TControl::SetTabStop(bool Stop)
 {
+    if (d_->window == nullptr) return;
     const LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
     const LONG_PTR wanted = Stop ? (style | WS_TABSTOP) : (style & ~LONG_PTR(WS_TABSTOP));
     if (wanted != style) SetWindowLongPtrA(Handle(), GWL_STYLE, wanted);
@@ -140,7 +219,8 @@ void TControl::SetTabStop(bool Stop)
 
 bool TControl::CanFocus() const
 {
-    HWND window = Handle();
+    HWND window = d_->window;
+    if (window == nullptr) return false; // not shown yet
     if ((GetWindowLongPtrA(window, GWL_STYLE) & WS_TABSTOP) == 0) return false;
     for (HWND w = window; w != nullptr && !IsTopLevel(w); w = GetParent(w)) {
         const LONG_PTR style = GetWindowLongPtrA(w, GWL_STYLE);
@@ -149,6 +229,6 @@ bool TControl::CanFocus() const
     return IsWindowEnabled(GetAncestor(window, GA_ROOT)) != FALSE;
 }
 
-bool TControl::Focused() const { return GetFocus() == Handle(); }
+bool TControl::Focused() const { return d_->window != nullptr && GetFocus() == d_->window; }
 
 void TControl::SetFocus() { ::SetFocus(Handle()); }

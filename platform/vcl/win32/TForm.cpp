@@ -186,6 +186,14 @@ bool TForm::CanMaximize() const { return (GetWindowLongPtrA(window_->Handle, GWL
 
 void TForm::ShowNative()
 {
+    // The controls whose windows are made when first shown, in their order.
+    bool made = false;
+    for (TControl* control : controls_)
+        if (!control->HandleAllocated() && control->Visible()) {
+            control->MakeLateWindow(false);
+            made = true;
+        }
+    if (made) LinkTabChain();
     ShowWindow(window_->Handle, SW_SHOW);
     UpdateWindow(window_->Handle);
 }
@@ -220,6 +228,26 @@ std::set<TControl*> AlreadyInOrder(const std::vector<TControl*>& Now, const std:
     return kept;
 }
 
+// The controls whose windows are children of Parent's, in their z-order.
+std::vector<TControl*> ChildrenInZOrder(const TControl& Parent)
+{
+    struct Search {
+        const TControl* parent;
+        std::vector<TControl*> found;
+    } search{&Parent, {}};
+    // One call lists them all (and their children, which are left out).
+    EnumChildWindows(
+        Parent.Handle(),
+        [](HWND Window, LPARAM Found) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(Found);
+            TControl* control = NativeWindow::ControlOf(Window);
+            if (control != nullptr && control->Parent() == s.parent) s.found.push_back(control);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // Puts Now (siblings in their z-order) in the order of Wanted.
 void OrderSiblings(const std::vector<TControl*>& Now, const std::vector<TControl*>& Wanted)
 {
@@ -243,17 +271,14 @@ void TForm::LinkTabChain()
     std::set<TControl*> placed;
     for (TControl* control : tabChain_)
         for (TControl* c = control; c != nullptr && c != this; c = c->Parent()) {
+            if (!c->HandleAllocated()) continue; // takes its place when it is made
             if (!placed.insert(c).second) break;
             reached[c->Parent()].push_back(c);
         }
     for (const auto& [parent, chain] : reached) {
-        // Children are made at the bottom of their siblings: today's order is the making order.
-        std::vector<TControl*> now, wanted;
+        std::vector<TControl*> now = ChildrenInZOrder(*parent), wanted;
         for (TControl* c : controls_)
-            if (c->Parent() == parent) {
-                now.push_back(c);
-                if (!placed.count(c)) wanted.push_back(c);
-            }
+            if (c->Parent() == parent && c->HandleAllocated() && !placed.count(c)) wanted.push_back(c);
         wanted.insert(wanted.end(), chain.begin(), chain.end());
         OrderSiblings(now, wanted);
     }
