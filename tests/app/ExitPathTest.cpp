@@ -17,6 +17,7 @@
 #include "HangingListener.h"
 #include "ProbeProcess.h"
 #include "ProcessResources.h"
+#include "TerminationRequest.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -69,6 +70,19 @@ TEST_F(ExitPath, WhileIdle)
 {
     Form1->Edit2->SetText("2323");
     EXPECT_LT(RunAndTerminate([] {}, 200ms), 5s);
+    ExpectOrderlyEnd("2323");
+}
+
+// The console's keys can come as soon as the program listens for them, before its loop does: the
+// loop still ends at once.
+TEST_F(ExitPath, RequestedBeforeTheLoopRuns)
+{
+    Form1->Edit2->SetText("2323");
+    TerminationRequest::Install();
+    RequestOwnEnd();
+    const auto start = Clock::now();
+    application->Run();
+    EXPECT_LT(Clock::now() - start, 5s);
     ExpectOrderlyEnd("2323");
 }
 

@@ -8,14 +8,32 @@
 
 namespace {
 
-// Written only by Install and the console's handler thread.
+// Written only by Install and the threads that raise a request.
 std::atomic<HANDLE> event{nullptr};
 std::atomic<bool> requested{false};
+// Set and cleared by the main thread; taken by whoever calls it first.
+std::atomic<TerminationNotice> notice{nullptr};
+std::atomic<void*> noticeContext{nullptr};
+// Threads between their try to take the notice and its return, for the clearing to wait for.
+std::atomic<int> noticesRunning{0};
+
+void Notify()
+{
+    noticesRunning.fetch_add(1);
+    if (TerminationNotice routine = notice.exchange(nullptr)) routine(noticeContext.load());
+    noticesRunning.fetch_sub(1);
+}
+
+void Raise()
+{
+    requested.store(true);
+    if (HANDLE handle = event.load()) SetEvent(handle);
+    Notify();
+}
 
 BOOL WINAPI OnConsoleEvent(DWORD Kind)
 {
-    requested.store(true);
-    SetEvent(event.load());
+    Raise();
     // After Ctrl+C or Ctrl+Break the program goes on to its orderly end. A closing console, a
     // log-off or a shut-down end the process as soon as this returns, so it never does: the
     // process's own end takes this thread with it.
@@ -31,6 +49,8 @@ int TerminationRequest::Install()
     HANDLE created = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (created == nullptr) return -1;
     event.store(created);
+    // A request recorded before there was an event to signal.
+    if (requested.load()) SetEvent(created);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     return 0;
 }
@@ -39,10 +59,22 @@ int TerminationRequest::Fd() { return -1; }
 
 bool TerminationRequest::Requested() { return requested.load(); }
 
-void RequestTermination()
-{
-    requested.store(true);
-    if (HANDLE handle = event.load()) SetEvent(handle);
-}
+void RequestTermination() { Raise(); }
 
 void* TerminationEvent() { return event.load(); }
+
+void SetTerminationNotice(TerminationNotice Notice, void* Context)
+{
+    noticeContext.store(Context);
+    notice.store(Notice);
+    // Its raiser found no notice to call; whichever of the two takes the notice first calls it.
+    if (requested.load()) Notify();
+}
+
+void ClearTerminationNotice()
+{
+    notice.store(nullptr);
+    // Only when a raiser took the notice just before: its call is a post, soon done.
+    while (noticesRunning.load() != 0) Sleep(1);
+    noticeContext.store(nullptr);
+}

@@ -39,9 +39,11 @@ AnsiString ProgramPath()
     return n == 0 || n >= sizeof path ? AnsiString("kelvara") : AnsiString(path, n);
 }
 
-// The system's wait thread: the request may come while an exception box runs a loop of its own,
-// which knows nothing of the event, so it is handed to whatever loop the main thread is in.
-VOID CALLBACK OnTerminationEvent(PVOID Application, BOOLEAN)
+// Runs on the thread that raised the request: the main thread may be in an exception box's loop,
+// which knows nothing of the request, so it is handed to whatever loop the main thread is in. It is
+// posted before the notice has been cleared, hence before the loop's end cancels what is queued:
+// the application is never reached once Run has returned.
+void HandTerminationOver(void* Application)
 {
     auto* application = static_cast<TApplication*>(Application);
     HandOffWindow::Post(
@@ -50,6 +52,18 @@ VOID CALLBACK OnTerminationEvent(PVOID Application, BOOLEAN)
         },
         HandOffWindow::Generation());
 }
+
+// The application is told of termination requests while it runs its loop.
+class TerminationNoticeScope {
+public:
+    explicit TerminationNoticeScope(TApplication& Application)
+    {
+        SetTerminationNotice(HandTerminationOver, &Application);
+    }
+    ~TerminationNoticeScope() { ClearTerminationNotice(); }
+    TerminationNoticeScope(const TerminationNoticeScope&) = delete;
+    TerminationNoticeScope& operator=(const TerminationNoticeScope&) = delete;
+};
 
 } // namespace
 
@@ -73,19 +87,19 @@ void TApplication::Run()
 {
     if (MainForm_ == nullptr) return;
     TerminationRequest::Install();
-    HANDLE wait = nullptr;
-    if (HANDLE termination = TerminationEvent())
-        RegisterWaitForSingleObject(&wait, termination, OnTerminationEvent, this, INFINITE, WT_EXECUTEONLYONCE);
-    MainForm_->Show();
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        NativeWindow::RelayMouse(message);
-        if (!IsDialogMessageA(MainForm_->Handle(), &message)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
+    {
+        // No thread waits on the termination event: whoever raises a request tells the loop.
+        const TerminationNoticeScope notice(*this);
+        MainForm_->Show();
+        MSG message;
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+            NativeWindow::RelayMouse(message);
+            if (!IsDialogMessageA(MainForm_->Handle(), &message)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
         }
     }
-    if (wait != nullptr) UnregisterWaitEx(wait, INVALID_HANDLE_VALUE);
     // A receive thread blocked in its hand-off must not wait for a loop that has ended.
     TThread::CancelPendingHandOffs();
 }
