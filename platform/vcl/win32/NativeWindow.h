@@ -26,7 +26,7 @@ void Place(HWND Window, const RECT& Rect);
 
 // The extra bytes of a form's window class: what the functions here keep on a form. They are
 // read without asking the window server, unlike window properties, and a form asks often.
-constexpr int kFormExtraBytes = 3 * int(sizeof(LONG_PTR));
+constexpr int kFormExtraBytes = 4 * int(sizeof(LONG_PTR));
 
 // Ties Window to Control, so that messages about the window reach the control (the window's user
 // data, which the system's controls leave to the program).
@@ -59,10 +59,13 @@ void SetStatusParts(HWND Bar, const std::vector<int>& Widths);
 void SetFormFont(HWND Form, HFONT Font);
 HFONT FormFont(HWND Form);
 
-// The tooltip of Control, shown by its form's tooltip window; an empty text removes it.
+// The tooltip of Control, shown by its form's tooltip window; an empty text removes it. The
+// tooltip window is made only when the mouse first comes to the form (RelayMouse), which takes
+// the tips from the controls then: until that, this only notes that the form has tips.
 void SetTooltip(HWND Control, const AnsiString& Text);
 // Shows the tooltip window of the message's form what the mouse does, so that it knows when to
-// show a tip; the message loop passes it every message it takes.
+// show a tip; the message loop passes it every message it takes. The first mouse message to a
+// form with tips makes its tooltip window, with a tool for each control that shows a tip.
 void RelayMouse(const MSG& Message);
 
 } // namespace NativeWindow
