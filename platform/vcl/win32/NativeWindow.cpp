@@ -36,6 +36,15 @@ template <class Function> Function User32Routine(const char* Name)
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), Name)));
 }
 
+// Pixels per inch of the screen as its device context gives them.
+int DeviceDpi()
+{
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return dpi > 0 ? dpi : kDesignDpi;
+}
+
 HWND TooltipOf(HWND Form) { return reinterpret_cast<HWND>(FormValue(Form, kTooltipSlot)); }
 
 // Tells Tooltip the tip of Control; an empty text removes it.
@@ -150,10 +159,17 @@ int ScreenDpi(HWND Window)
     if (getDpiForWindow != nullptr) {
         if (const UINT dpi = getDpiForWindow(Window); dpi > 0) return int(dpi);
     }
-    HDC dc = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
-    return dpi > 0 ? dpi : kDesignDpi;
+    return DeviceDpi();
+}
+
+int SystemDpi()
+{
+    using GetDpiForSystemRoutine = UINT(WINAPI*)();
+    static const auto getDpiForSystem = User32Routine<GetDpiForSystemRoutine>("GetDpiForSystem");
+    if (getDpiForSystem != nullptr) {
+        if (const UINT dpi = getDpiForSystem(); dpi > 0) return int(dpi);
+    }
+    return DeviceDpi();
 }
 
 void SetDpi(HWND Form, int Dpi) { SetFormValue(Form, kDpiSlot, Dpi); }
@@ -163,13 +179,17 @@ int Unscale(int Value, int Dpi) { return MulDiv(Value, kDesignDpi, Dpi); }
 
 SIZE FrameSize(HWND Window, int Width, int Height, int Dpi)
 {
+    return FrameSize(DWORD(GetWindowLongPtrA(Window, GWL_STYLE)), DWORD(GetWindowLongPtrA(Window, GWL_EXSTYLE)), Width,
+                     Height, Dpi);
+}
+
+SIZE FrameSize(DWORD Style, DWORD ExStyle, int Width, int Height, int Dpi)
+{
     using AdjustForDpiRoutine = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
     static const auto adjustForDpi = User32Routine<AdjustForDpiRoutine>("AdjustWindowRectExForDpi");
     RECT frame{0, 0, Width, Height};
-    const auto style = DWORD(GetWindowLongPtrA(Window, GWL_STYLE));
-    const auto exStyle = DWORD(GetWindowLongPtrA(Window, GWL_EXSTYLE));
-    if (adjustForDpi == nullptr || !adjustForDpi(&frame, style, FALSE, exStyle, UINT(Dpi)))
-        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    if (adjustForDpi == nullptr || !adjustForDpi(&frame, Style, FALSE, ExStyle, UINT(Dpi)))
+        AdjustWindowRectEx(&frame, Style, FALSE, ExStyle);
     return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
 

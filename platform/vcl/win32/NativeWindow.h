@@ -43,6 +43,8 @@ COLORREF ColorRef(TColor Color);
 int Dpi(HWND Window);
 // Pixels per inch of the window's screen, as the system gives them to this window.
 int ScreenDpi(HWND Window);
+// Pixels per inch of the system's screen: those a new top-level window most likely has.
+int SystemDpi();
 // Records the pixels per inch that Form (a top-level window) and its controls are laid out at.
 void SetDpi(HWND Form, int Dpi);
 // A length of the form description (pixels at 96 per inch) at Dpi, and back.
@@ -50,6 +52,8 @@ int Scale(int Value, int Dpi);
 int Unscale(int Value, int Dpi);
 // The outer size of the top-level Window when its client area is Width x Height pixels at Dpi.
 SIZE FrameSize(HWND Window, int Width, int Height, int Dpi);
+// The same for a top-level window of Style and ExStyle, made or not.
+SIZE FrameSize(DWORD Style, DWORD ExStyle, int Width, int Height, int Dpi);
 
 // The parts of a status bar from its panels' widths (pixels at 96 per inch); the last reaches
 // to the bar's end.
