@@ -34,7 +34,7 @@ AnsiString Quoted(const AnsiString& Text) { return "\"" + EscapeLuaString(Text) 
 
 } // namespace
 
-TForm1::TForm1(TComponent* Owner) : TForm(Owner)
+TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Description())
 {
     TPublished& published = Published();
     published.Field("IdTelnet1", IdTelnet1);

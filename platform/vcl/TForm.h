@@ -48,6 +48,11 @@ public:
     TCloseEvent OnClose;
 
 protected:
+    // A form whose window starts with the window settings of Description (place, client size,
+    // border, caption) where the toolkit makes it at once, so that Load finds them in place; each
+    // change afterwards costs some systems a new frame. Load(Description) still follows.
+    TForm(TComponent* AOwner, const TFormDescription& Description);
+
     // Builds the window and its controls from Description, binds them through Published(), then
     // raises OnCreate. Exceptions leave (a missing handler, a field of the wrong class, OnCreate).
     void Load(const TFormDescription& Description);
@@ -68,7 +73,8 @@ private:
 
     // The window's widget together with the form's own hooks on it.
     struct Window;
-    static std::unique_ptr<Window> NewWindow();
+    // Description: the window settings it starts with, or nullptr for the toolkit's own.
+    static std::unique_ptr<Window> NewWindow(const TFormDescription* Description);
     TForm(TComponent* AOwner, std::unique_ptr<Window> AWindow);
     void AddComponent(const char* Name, std::unique_ptr<TComponent> Component);
     // The toolkit's part, in the backend: the window's own settings (the first step of Load),

@@ -1,11 +1,13 @@
 // Tooltips: exactly the controls whose ShowHint is set show one, with their hint as its text,
-// also after hints change while the window runs.
+// also after hints change while the window runs, before the mouse first comes to it or after.
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "FormFixture.h"
+#include "WindowDriver.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -91,16 +93,27 @@ TEST_F(Hints, ExactlyTheControlsWithShowHintHaveATooltip)
         {"Button6", "SET STA", true, {{"Button6", "SET STA"}, {"Edit2", "another text"}, {"GroupBox2", "Setting"}}},
         {"Edit2", "", false, {{"Button6", "SET STA"}, {"GroupBox2", "Setting"}}},
     };
-    TForm1& form = CreateForm();
-    for (const HintStep& step : steps) {
-        SCOPED_TRACE(step.control ? std::string(step.control) + " " + step.hint : std::string("as loaded"));
-        if (step.control != nullptr) {
-            auto* control = dynamic_cast<TControl*>(form.FindComponent(step.control));
-            control->SetHint(step.hint, step.show);
-            EXPECT_EQ(control->Hint(), step.hint);
-            EXPECT_EQ(control->ShowHint(), step.show);
+    // The mouse comes at once, as when the window opens under it, or only once every hint has
+    // changed; it rests on a control without a tip of its own.
+    for (const bool mouseFirst : {true, false}) {
+        SCOPED_TRACE(mouseFirst ? "mouse first" : "mouse last");
+        NewApplication();
+        TForm1& form = CreateForm();
+        if (mouseFirst) WindowDriver::RestMouseOn(form.Button1);
+        for (const HintStep& step : steps) {
+            SCOPED_TRACE(step.control ? std::string(step.control) + " " + step.hint : std::string("as loaded"));
+            if (step.control != nullptr) {
+                auto* control = dynamic_cast<TControl*>(form.FindComponent(step.control));
+                control->SetHint(step.hint, step.show);
+                EXPECT_EQ(control->Hint(), step.hint);
+                EXPECT_EQ(control->ShowHint(), step.show);
+            }
+            if (mouseFirst) EXPECT_EQ(Shown(form), step.expected);
         }
-        EXPECT_EQ(Shown(form), step.expected);
+        if (!mouseFirst) {
+            WindowDriver::RestMouseOn(form.Button1);
+            EXPECT_EQ(Shown(form), steps[std::size(steps) - 1].expected);
+        }
     }
 }
 

@@ -198,6 +198,7 @@ TEST_F(Startup, PasswordBoxesMask)
 TEST_F(Startup, AddressBoxHasItsOwnTooltip)
 {
     TForm1& form = CreateForm();
+    WindowDriver::RestMouseOn(form.Edit1);
     EXPECT_EQ(WindowDriver::ToolTip(form.Edit1), "192.168.4.1");
     EXPECT_TRUE(form.Edit1->ShowHint());
     EXPECT_EQ(WindowDriver::ToolTip(form.Edit2), "");

@@ -91,6 +91,10 @@ public:
     static bool ClippedAway(const TControl* Control);
     // Whether the edit box shows a mask in place of its characters.
     static bool Masked(const TControl* Edit);
+    // Lets the mouse come to rest on the control, as the application's message loop takes it: runs
+    // the loop (TApplication::Run) until it has taken the move, then ends it as a quit would, hand-
+    // offs still queued dropped. The control's window must be the application's main form.
+    static void RestMouseOn(const TControl* Control);
     // The tooltip the control shows, empty for none.
     static std::string ToolTip(const TControl* Control);
     // Whether the control has scroll bars that can show.

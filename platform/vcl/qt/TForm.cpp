@@ -25,10 +25,13 @@ struct TForm::Window {
     FormWidget Widget;
 };
 
-// The window must exist before the control part of the form is built around it.
-std::unique_ptr<TForm::Window> TForm::NewWindow() { return std::make_unique<Window>(); }
+// The window must exist before the control part of the form is built around it. Qt makes the
+// native window only when it is shown, with the settings of then.
+std::unique_ptr<TForm::Window> TForm::NewWindow(const TFormDescription*) { return std::make_unique<Window>(); }
 
-TForm::TForm(TComponent* AOwner) : TForm(AOwner, NewWindow()) {}
+TForm::TForm(TComponent* AOwner) : TForm(AOwner, NewWindow(nullptr)) {}
+
+TForm::TForm(TComponent* AOwner, const TFormDescription& Description) : TForm(AOwner, NewWindow(&Description)) {}
 
 TForm::TForm(TComponent* AOwner, std::unique_ptr<Window> AWindow)
     : TControl(AOwner, nullptr, &AWindow->Widget), window_(std::move(AWindow))

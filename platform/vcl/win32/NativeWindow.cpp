@@ -2,12 +2,15 @@
 
 #include <commctrl.h>
 
+#include "TControl.h"
+
 namespace {
 
 constexpr int kDesignDpi = 96;
 
-// The slots of a form window's extra bytes.
-enum FormSlot { kDpiSlot, kTooltipSlot, kFontSlot };
+// The slots of a form window's extra bytes. kTipsPendingSlot is set when a control was given a
+// tip before the form's tooltip window was made.
+enum FormSlot { kDpiSlot, kTooltipSlot, kFontSlot, kTipsPendingSlot };
 
 // A form's window: one of this program's classes with a form's extra bytes.
 bool IsForm(HWND Window)
@@ -33,16 +36,65 @@ template <class Function> Function User32Routine(const char* Name)
         reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"), Name)));
 }
 
-// The form's tooltip window, made when first needed; owned by the form, so it goes with it.
-HWND TooltipOf(HWND Form, bool Create)
+// Pixels per inch of the screen as its device context gives them.
+int DeviceDpi()
 {
-    auto tooltip = reinterpret_cast<HWND>(FormValue(Form, kTooltipSlot));
-    if (tooltip != nullptr || !Create || !IsForm(Form)) return tooltip;
-    tooltip =
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return dpi > 0 ? dpi : kDesignDpi;
+}
+
+HWND TooltipOf(HWND Form) { return reinterpret_cast<HWND>(FormValue(Form, kTooltipSlot)); }
+
+// Tells Tooltip the tip of Control; an empty text removes it.
+void SetTool(HWND Tooltip, HWND Control, const AnsiString& Text)
+{
+    HWND container = GetParent(Control);
+    TTTOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE; // known to every version of the common controls
+    // The program's message loop relays the mouse to the tooltip (RelayMouse): a subclass of the
+    // control would cost a look-up of its chain on each of its messages.
+    tool.uFlags = TTF_IDISHWND;
+    tool.hwnd = container != nullptr ? container : Control;
+    tool.uId = reinterpret_cast<UINT_PTR>(Control);
+    tool.lpszText = const_cast<char*>(Text.c_str()); // copied by the tooltip window
+    SendMessageA(Tooltip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    if (!Text.empty()) SendMessageA(Tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+// The controls of Form that show a tip now.
+std::vector<HWND> ControlsWithTips(HWND Form)
+{
+    std::vector<HWND> found;
+    EnumChildWindows(
+        Form,
+        [](HWND Window, LPARAM Found) -> BOOL {
+            const TControl* control = NativeWindow::ControlOf(Window);
+            if (control != nullptr && control->ShowHint() && !control->Hint().empty())
+                reinterpret_cast<std::vector<HWND>*>(Found)->push_back(Window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The form's tooltip window with a tool for each control that shows a tip, or nullptr when none
+// does. Made only when the mouse first comes, since most starts end before anybody rests it on a
+// control; owned by the form, so it goes with it.
+HWND MakeTooltip(HWND Form)
+{
+    SetFormValue(Form, kTipsPendingSlot, 0);
+    const std::vector<HWND> controls = ControlsWithTips(Form);
+    if (controls.empty()) return nullptr;
+    HWND tooltip =
         CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Form, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (tooltip == nullptr) throw Exception(AnsiString("Cannot create a window of class ") + TOOLTIPS_CLASSA);
+    // Tips are no reason to end the program from inside its message loop: without the window
+    // the form shows none.
+    if (tooltip == nullptr) return nullptr;
     SetFormValue(Form, kTooltipSlot, reinterpret_cast<LONG_PTR>(tooltip));
+    for (HWND control : controls) SetTool(tooltip, control, NativeWindow::ControlOf(control)->Hint());
     return tooltip;
 }
 
@@ -107,10 +159,17 @@ int ScreenDpi(HWND Window)
     if (getDpiForWindow != nullptr) {
         if (const UINT dpi = getDpiForWindow(Window); dpi > 0) return int(dpi);
     }
-    HDC dc = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
-    return dpi > 0 ? dpi : kDesignDpi;
+    return DeviceDpi();
+}
+
+int SystemDpi()
+{
+    using GetDpiForSystemRoutine = UINT(WINAPI*)();
+    static const auto getDpiForSystem = User32Routine<GetDpiForSystemRoutine>("GetDpiForSystem");
+    if (getDpiForSystem != nullptr) {
+        if (const UINT dpi = getDpiForSystem(); dpi > 0) return int(dpi);
+    }
+    return DeviceDpi();
 }
 
 void SetDpi(HWND Form, int Dpi) { SetFormValue(Form, kDpiSlot, Dpi); }
@@ -120,13 +179,17 @@ int Unscale(int Value, int Dpi) { return MulDiv(Value, kDesignDpi, Dpi); }
 
 SIZE FrameSize(HWND Window, int Width, int Height, int Dpi)
 {
+    return FrameSize(DWORD(GetWindowLongPtrA(Window, GWL_STYLE)), DWORD(GetWindowLongPtrA(Window, GWL_EXSTYLE)), Width,
+                     Height, Dpi);
+}
+
+SIZE FrameSize(DWORD Style, DWORD ExStyle, int Width, int Height, int Dpi)
+{
     using AdjustForDpiRoutine = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
     static const auto adjustForDpi = User32Routine<AdjustForDpiRoutine>("AdjustWindowRectExForDpi");
     RECT frame{0, 0, Width, Height};
-    const auto style = DWORD(GetWindowLongPtrA(Window, GWL_STYLE));
-    const auto exStyle = DWORD(GetWindowLongPtrA(Window, GWL_EXSTYLE));
-    if (adjustForDpi == nullptr || !adjustForDpi(&frame, style, FALSE, exStyle, UINT(Dpi)))
-        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    if (adjustForDpi == nullptr || !adjustForDpi(&frame, Style, FALSE, ExStyle, UINT(Dpi)))
+        AdjustWindowRectEx(&frame, Style, FALSE, ExStyle);
     return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
 
@@ -147,26 +210,22 @@ HFONT FormFont(HWND Form) { return reinterpret_cast<HFONT>(FormValue(Form, kFont
 
 void SetTooltip(HWND Control, const AnsiString& Text)
 {
-    HWND tooltip = TooltipOf(GetAncestor(Control, GA_ROOT), !Text.empty());
-    if (tooltip == nullptr) return;
-    HWND container = GetParent(Control);
-    TTTOOLINFOA tool{};
-    tool.cbSize = TTTOOLINFOA_V2_SIZE; // known to every version of the common controls
-    // The program's message loop relays the mouse to the tooltip (RelayMouse): a subclass of the
-    // control would cost a look-up of its chain on each of its messages.
-    tool.uFlags = TTF_IDISHWND;
-    tool.hwnd = container != nullptr ? container : Control;
-    tool.uId = reinterpret_cast<UINT_PTR>(Control);
-    tool.lpszText = const_cast<char*>(Text.c_str()); // copied by the tooltip window
-    SendMessageA(tooltip, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-    if (!Text.empty()) SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    HWND form = GetAncestor(Control, GA_ROOT);
+    if (HWND tooltip = TooltipOf(form)) {
+        SetTool(tooltip, Control, Text);
+        return;
+    }
+    // The tooltip window takes the tips from the controls when it is made.
+    if (!Text.empty() && FormValue(form, kTipsPendingSlot) == 0) SetFormValue(form, kTipsPendingSlot, 1);
 }
 
 void RelayMouse(const MSG& Message)
 {
     if (Message.message < WM_MOUSEFIRST || Message.message > WM_MOUSELAST || Message.hwnd == nullptr) return;
-    if (HWND tooltip = TooltipOf(GetAncestor(Message.hwnd, GA_ROOT), false))
-        SendMessageA(tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&Message));
+    HWND form = GetAncestor(Message.hwnd, GA_ROOT);
+    HWND tooltip = TooltipOf(form);
+    if (tooltip == nullptr && FormValue(form, kTipsPendingSlot) != 0) tooltip = MakeTooltip(form);
+    if (tooltip != nullptr) SendMessageA(tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&Message));
 }
 
 } // namespace NativeWindow

@@ -26,7 +26,7 @@ void Place(HWND Window, const RECT& Rect);
 
 // The extra bytes of a form's window class: what the functions here keep on a form. They are
 // read without asking the window server, unlike window properties, and a form asks often.
-constexpr int kFormExtraBytes = 3 * int(sizeof(LONG_PTR));
+constexpr int kFormExtraBytes = 4 * int(sizeof(LONG_PTR));
 
 // Ties Window to Control, so that messages about the window reach the control (the window's user
 // data, which the system's controls leave to the program).
@@ -43,6 +43,8 @@ COLORREF ColorRef(TColor Color);
 int Dpi(HWND Window);
 // Pixels per inch of the window's screen, as the system gives them to this window.
 int ScreenDpi(HWND Window);
+// Pixels per inch of the system's screen: those a new top-level window most likely has.
+int SystemDpi();
 // Records the pixels per inch that Form (a top-level window) and its controls are laid out at.
 void SetDpi(HWND Form, int Dpi);
 // A length of the form description (pixels at 96 per inch) at Dpi, and back.
@@ -50,6 +52,8 @@ int Scale(int Value, int Dpi);
 int Unscale(int Value, int Dpi);
 // The outer size of the top-level Window when its client area is Width x Height pixels at Dpi.
 SIZE FrameSize(HWND Window, int Width, int Height, int Dpi);
+// The same for a top-level window of Style and ExStyle, made or not.
+SIZE FrameSize(DWORD Style, DWORD ExStyle, int Width, int Height, int Dpi);
 
 // The parts of a status bar from its panels' widths (pixels at 96 per inch); the last reaches
 // to the bar's end.
@@ -59,10 +63,13 @@ void SetStatusParts(HWND Bar, const std::vector<int>& Widths);
 void SetFormFont(HWND Form, HFONT Font);
 HFONT FormFont(HWND Form);
 
-// The tooltip of Control, shown by its form's tooltip window; an empty text removes it.
+// The tooltip of Control, shown by its form's tooltip window; an empty text removes it. The
+// tooltip window is made only when the mouse first comes to the form (RelayMouse), which takes
+// the tips from the controls then: until that, this only notes that the form has tips.
 void SetTooltip(HWND Control, const AnsiString& Text);
 // Shows the tooltip window of the message's form what the mouse does, so that it knows when to
-// show a tip; the message loop passes it every message it takes.
+// show a tip; the message loop passes it every message it takes. The first mouse message to a
+// form with tips makes its tooltip window, with a tool for each control that shows a tip.
 void RelayMouse(const MSG& Message);
 
 } // namespace NativeWindow

@@ -27,7 +27,21 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
 // with the style it keeps is spared a change of frame, which costs the system a new frame.
 constexpr DWORD kFixedFormStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
-HWND NewFormWindow()
+// The window style of D's border and title bar buttons.
+DWORD FormStyle(const TFormDescription& D)
+{
+    // A single fixed border: a caption without a sizing frame.
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
+    if (D.BorderStyle == bsSizeable) style |= WS_THICKFRAME;
+    if (D.BorderIcons & biSystemMenu) style |= WS_SYSMENU;
+    if (D.BorderIcons & biMinimize) style |= WS_MINIMIZEBOX;
+    if ((D.BorderIcons & biMaximize) && D.BorderStyle == bsSizeable) style |= WS_MAXIMIZEBOX;
+    return style;
+}
+
+// The form's window; where its description is known, made with the description's caption, style,
+// place and client size (at the system's pixels per inch), so that loading it moves nothing.
+HWND NewFormWindow(const TFormDescription* D)
 {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -39,8 +53,20 @@ HWND NewFormWindow()
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     windowClass.lpszClassName = kClassName;
     RegisterClassExA(&windowClass); // fails harmlessly when already registered
-    HWND window = CreateWindowExA(0, kClassName, "", kFixedFormStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, nullptr, nullptr, windowClass.hInstance, nullptr);
+    DWORD style = kFixedFormStyle;
+    int left = CW_USEDEFAULT, top = CW_USEDEFAULT, width = CW_USEDEFAULT, height = CW_USEDEFAULT;
+    if (D != nullptr) {
+        style = FormStyle(*D);
+        const int dpi = NativeWindow::SystemDpi();
+        const SIZE frame = NativeWindow::FrameSize(style, 0, NativeWindow::Scale(D->ClientWidth, dpi),
+                                                   NativeWindow::Scale(D->ClientHeight, dpi), dpi);
+        left = D->Left;
+        top = D->Top;
+        width = frame.cx;
+        height = frame.cy;
+    }
+    HWND window = CreateWindowExA(0, kClassName, D != nullptr ? D->Caption : "", style, left, top, width, height,
+                                  nullptr, nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr) throw Exception("Cannot create the window");
     return window;
 }
@@ -88,7 +114,9 @@ void KeepOnWorkArea(HWND Window)
 } // namespace
 
 struct TForm::Window {
-    HWND Handle = NewFormWindow();
+    explicit Window(const TFormDescription* Description) : Handle(NewFormWindow(Description)) {}
+
+    HWND Handle;
     // Answers whether the window may close.
     std::function<bool()> CloseRequested;
 
@@ -159,9 +187,14 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
 } // namespace
 
 // The window must exist before the control part of the form is built around it.
-std::unique_ptr<TForm::Window> TForm::NewWindow() { return std::make_unique<Window>(); }
+std::unique_ptr<TForm::Window> TForm::NewWindow(const TFormDescription* Description)
+{
+    return std::make_unique<Window>(Description);
+}
 
-TForm::TForm(TComponent* AOwner) : TForm(AOwner, NewWindow()) {}
+TForm::TForm(TComponent* AOwner) : TForm(AOwner, NewWindow(nullptr)) {}
+
+TForm::TForm(TComponent* AOwner, const TFormDescription& Description) : TForm(AOwner, NewWindow(&Description)) {}
 
 TForm::TForm(TComponent* AOwner, std::unique_ptr<Window> AWindow)
     : TControl(AOwner, nullptr, AWindow->Handle), window_(std::move(AWindow))
@@ -287,12 +320,7 @@ void TForm::LinkTabChain()
 void TForm::ApplyWindowSettings(const TFormDescription& D)
 {
     HWND window = window_->Handle;
-    // A single fixed border: a caption without a sizing frame.
-    LONG_PTR style = WS_OVERLAPPED | WS_CAPTION | WS_CLIPCHILDREN;
-    if (D.BorderStyle == bsSizeable) style |= WS_THICKFRAME;
-    if (D.BorderIcons & biSystemMenu) style |= WS_SYSMENU;
-    if (D.BorderIcons & biMinimize) style |= WS_MINIMIZEBOX;
-    if ((D.BorderIcons & biMaximize) && D.BorderStyle == bsSizeable) style |= WS_MAXIMIZEBOX;
+    const auto style = LONG_PTR(FormStyle(D));
     // The bits the system adds or keeps of its own (visible, clipped siblings) do not count.
     constexpr LONG_PTR kFrameBits =
         WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN | WS_POPUP;
@@ -303,7 +331,7 @@ void TForm::ApplyWindowSettings(const TFormDescription& D)
     NativeWindow::SetDpi(window, NativeWindow::ScreenDpi(window));
     SetBounds(D.Left, D.Top, D.ClientWidth, D.ClientHeight);
     KeepOnWorkArea(window);
-    SetCaption(D.Caption);
+    if (Caption() != D.Caption) SetCaption(D.Caption);
     SetColor(D.Color);
     SetFont(D.Font);
 }

@@ -194,6 +194,9 @@ bool WindowDriver::Masked(const TControl* Edit)
     return box != nullptr && box->echoMode() != QLineEdit::Normal;
 }
 
+// Qt's widgets keep their tips themselves and show them without the program's loop.
+void WindowDriver::RestMouseOn(const TControl*) {}
+
 std::string WindowDriver::ToolTip(const TControl* Control) { return FromQString(Control->Handle()->toolTip()); }
 
 bool WindowDriver::HasScrollBars(const TControl* Control)

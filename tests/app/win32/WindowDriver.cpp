@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "HandOffWindow.h"
+#include "TApplication.h"
 
 using namespace std::chrono_literals;
 
@@ -340,6 +341,20 @@ bool WindowDriver::ClippedAway(const TControl* Control)
 }
 
 bool WindowDriver::Masked(const TControl* Edit) { return SendMessageA(Edit->Handle(), EM_GETPASSWORDCHAR, 0, 0) != 0; }
+
+void WindowDriver::RestMouseOn(const TControl* Control)
+{
+    TApplication* application = nullptr;
+    for (TComponent* owner = Control->Owner(); owner != nullptr && application == nullptr; owner = owner->Owner())
+        application = dynamic_cast<TApplication*>(owner);
+    ASSERT_NE(application, nullptr) << "a control of no application";
+    RECT client{};
+    GetClientRect(Control->Handle(), &client);
+    // The loop takes posted messages in their order: the move, then the end of the loop.
+    PostMessageA(Control->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(client.right / 2, client.bottom / 2));
+    Later([] { PostQuitMessage(0); });
+    application->Run();
+}
 
 std::string WindowDriver::ToolTip(const TControl* Control)
 {
