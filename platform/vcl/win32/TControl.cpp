@@ -115,9 +115,13 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
         // A place on the screen stays where it is; the size is the client area's, scaled.
         const int width = NativeWindow::Scale(AWidth, dpi), height = NativeWindow::Scale(AHeight, dpi);
         const SIZE frame = NativeWindow::FrameSize(window, width, height, dpi);
+        // A window made at its place and size is left alone: each move costs the window server a visit.
+        RECT now{}, client{};
+        if (GetWindowRect(window, &now) && now.left == ALeft && now.top == ATop && GetClientRect(window, &client) &&
+            client.right == width && client.bottom == height)
+            return;
         SetWindowPos(window, nullptr, ALeft, ATop, frame.cx, frame.cy, SWP_NOZORDER | SWP_NOACTIVATE);
         // The frame the system really drew may differ from the one it was asked for: mend by the difference.
-        RECT client{};
         if (GetClientRect(window, &client) && (client.right != width || client.bottom != height) && !IsIconic(window))
             SetWindowPos(window, nullptr, 0, 0, frame.cx + width - client.right, frame.cy + height - client.bottom,
                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
