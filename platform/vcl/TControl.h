@@ -78,7 +78,7 @@ protected:
     // widget made costs the window server visits. MakeWidget makes it from the control's text
     // and bounds as they are then; Params are where they start.
     using TMakeWidget = std::function<TNativeControl*(const TCreateParams& Params)>;
-    TControl(TComponent* AOwner, TControl* AParent, TMakeWidget MakeWidget, const TCreateParams& Params);
+    TControl(TComponent* AOwner, TControl* AParent, const TMakeWidget& MakeWidget, const TCreateParams& Params);
     // The text the widget will be made with, while it is not made yet.
     AnsiString PendingText() const;
     void SetPendingText(const AnsiString& Value);

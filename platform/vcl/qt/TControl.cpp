@@ -71,7 +71,7 @@ TControl::TControl(TComponent* AOwner, TControl* AParent, QWidget* AHandle)
 }
 
 // Qt makes no native window before a widget is shown: the widget is made at once.
-TControl::TControl(TComponent* AOwner, TControl* AParent, TMakeWidget MakeWidget, const TCreateParams& Params)
+TControl::TControl(TComponent* AOwner, TControl* AParent, const TMakeWidget& MakeWidget, const TCreateParams& Params)
     : TControl(AOwner, AParent, MakeWidget(Params))
 {
 }

@@ -52,10 +52,10 @@ TControl::TControl(TComponent* AOwner, TControl* AParent, TNativeControl* AHandl
     NativeWindow::Attach(AHandle, this);
 }
 
-TControl::TControl(TComponent* AOwner, TControl* AParent, TMakeWidget MakeWidget, const TCreateParams& Params)
+TControl::TControl(TComponent* AOwner, TControl* AParent, const TMakeWidget& MakeWidget, const TCreateParams& Params)
     : TComponent(AOwner), d_(std::make_unique<Impl>()), Parent_(AParent)
 {
-    d_->make = std::move(MakeWidget);
+    d_->make = MakeWidget;
     d_->pendingText = Params.Caption;
     d_->left = Params.Left;
     d_->top = Params.Top;
