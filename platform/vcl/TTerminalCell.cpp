@@ -16,8 +16,6 @@ bool IsWide(char32_t Code)
            (Code >= 0x1F900 && Code <= 0x1F9FF) || (Code >= 0x20000 && Code <= 0x3FFFD);
 }
 
-bool IsControl(char32_t Code) { return Code < 0x20 || (Code >= 0x7F && Code < 0xA0); }
-
 class TUtf8Cells final : public TCellDecoder {
 public:
     size_t Decode(std::string_view Bytes, size_t Pos, TTerminalCell& Cell) const override
@@ -35,7 +33,7 @@ size_t DecodeCell(std::string_view Bytes, size_t Pos, TTerminalCell& Cell)
     Cell.Width = 1;
     if (lead < 0x80) {
         Cell.Code = lead;
-        Cell.Kind = IsControl(lead) ? TCellKind::Control : TCellKind::Text;
+        Cell.Kind = IsControlCode(lead) ? TCellKind::Control : TCellKind::Text;
         return 1;
     }
     size_t length = 0;
@@ -60,7 +58,7 @@ size_t DecodeCell(std::string_view Bytes, size_t Pos, TTerminalCell& Cell)
         return 1;
     }
     Cell.Code = code;
-    Cell.Kind = IsControl(code) ? TCellKind::Control : TCellKind::Text;
+    Cell.Kind = IsControlCode(code) ? TCellKind::Control : TCellKind::Text;
     Cell.Width = IsWide(code) ? 2 : 1;
     return length;
 }

@@ -27,6 +27,9 @@ struct TTerminalCell {
 // UTF-8 character of at most U+10FFFF (surrogates excluded) is one Invalid cell of its own.
 size_t DecodeCell(std::string_view Bytes, size_t Pos, TTerminalCell& Cell);
 
+// Whether Code is a control character: C0, DEL or C1.
+inline bool IsControlCode(char32_t Code) { return Code < 0x20 || (Code >= 0x7F && Code < 0xA0); }
+
 // The letter a control character is known by (caret notation: M for CR, ? for DEL), drawn on its
 // mark; the C1 controls take the letter of their C0 twin.
 inline char32_t MarkLetter(char32_t Code) { return Code == 0x7F ? U'?' : U'@' + (Code & 0x1F); }

@@ -108,7 +108,9 @@ TEST_F(Hints, ExactlyTheControlsWithShowHintHaveATooltip)
                 EXPECT_EQ(control->Hint(), step.hint);
                 EXPECT_EQ(control->ShowHint(), step.show);
             }
-            if (mouseFirst) EXPECT_EQ(Shown(form), step.expected);
+            if (mouseFirst) {
+                EXPECT_EQ(Shown(form), step.expected);
+            }
         }
         if (!mouseFirst) {
             WindowDriver::RestMouseOn(form.Button1);

@@ -14,14 +14,15 @@ std::atomic<bool> requested{false};
 // Set and cleared by the main thread; taken by whoever calls it first.
 std::atomic<TerminationNotice> notice{nullptr};
 std::atomic<void*> noticeContext{nullptr};
-// Threads between their try to take the notice and its return, for the clearing to wait for.
-std::atomic<int> noticesRunning{0};
+// Held shared by a thread from its try to take the notice until the call returns; the clearing
+// takes it exclusively, so that it wakes once such a call is over.
+SRWLOCK noticeCalls = SRWLOCK_INIT;
 
 void Notify()
 {
-    noticesRunning.fetch_add(1);
+    AcquireSRWLockShared(&noticeCalls);
     if (TerminationNotice routine = notice.exchange(nullptr)) routine(noticeContext.load());
-    noticesRunning.fetch_sub(1);
+    ReleaseSRWLockShared(&noticeCalls);
 }
 
 void Raise()
@@ -74,7 +75,8 @@ void SetTerminationNotice(TerminationNotice Notice, void* Context)
 void ClearTerminationNotice()
 {
     notice.store(nullptr);
-    // Only when a raiser took the notice just before: its call is a post, soon done.
-    while (noticesRunning.load() != 0) Sleep(1);
+    // Waits only where a raiser took the notice just before: its call is a post, soon done.
+    AcquireSRWLockExclusive(&noticeCalls);
+    ReleaseSRWLockExclusive(&noticeCalls);
     noticeContext.store(nullptr);
 }

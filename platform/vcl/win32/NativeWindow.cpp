@@ -64,18 +64,11 @@ void SetTool(HWND Tooltip, HWND Control, const AnsiString& Text)
 }
 
 // The controls of Form that show a tip now.
-std::vector<HWND> ControlsWithTips(HWND Form)
+std::vector<TControl*> ControlsWithTips(HWND Form)
 {
-    std::vector<HWND> found;
-    EnumChildWindows(
-        Form,
-        [](HWND Window, LPARAM Found) -> BOOL {
-            const TControl* control = NativeWindow::ControlOf(Window);
-            if (control != nullptr && control->ShowHint() && !control->Hint().empty())
-                reinterpret_cast<std::vector<HWND>*>(Found)->push_back(Window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    std::vector<TControl*> found;
+    for (TControl* control : NativeWindow::ControlsIn(Form))
+        if (control->ShowHint() && !control->Hint().empty()) found.push_back(control);
     return found;
 }
 
@@ -85,7 +78,7 @@ std::vector<HWND> ControlsWithTips(HWND Form)
 HWND MakeTooltip(HWND Form)
 {
     SetFormValue(Form, kTipsPendingSlot, 0);
-    const std::vector<HWND> controls = ControlsWithTips(Form);
+    const std::vector<TControl*> controls = ControlsWithTips(Form);
     if (controls.empty()) return nullptr;
     HWND tooltip =
         CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
@@ -94,7 +87,7 @@ HWND MakeTooltip(HWND Form)
     // the form shows none.
     if (tooltip == nullptr) return nullptr;
     SetFormValue(Form, kTooltipSlot, reinterpret_cast<LONG_PTR>(tooltip));
-    for (HWND control : controls) SetTool(tooltip, control, NativeWindow::ControlOf(control)->Hint());
+    for (const TControl* control : controls) SetTool(tooltip, control->Handle(), control->Hint());
     return tooltip;
 }
 
@@ -131,6 +124,20 @@ void Attach(HWND Window, TControl* Control)
 }
 
 TControl* ControlOf(HWND Window) { return reinterpret_cast<TControl*>(GetWindowLongPtrA(Window, GWLP_USERDATA)); }
+
+std::vector<TControl*> ControlsIn(HWND Window)
+{
+    std::vector<TControl*> found;
+    EnumChildWindows(
+        Window,
+        [](HWND Child, LPARAM Found) -> BOOL {
+            if (TControl* control = ControlOf(Child))
+                reinterpret_cast<std::vector<TControl*>*>(Found)->push_back(control);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
 
 AnsiString Text(HWND Window)
 {

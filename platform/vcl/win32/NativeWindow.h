@@ -34,6 +34,10 @@ void Attach(HWND Window, TControl* Control);
 // The control behind Window, or nullptr.
 TControl* ControlOf(HWND Window);
 
+// The controls behind Window's child windows and theirs, in z-order, each before its own
+// children; one call of the system lists them all.
+std::vector<TControl*> ControlsIn(HWND Window);
+
 AnsiString Text(HWND Window);
 
 // A colour of the description as the system's colour value, system scheme colours included.

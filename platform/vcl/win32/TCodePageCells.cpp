@@ -2,8 +2,6 @@
 
 namespace {
 
-bool IsControl(char32_t Code) { return Code < 0x20 || (Code >= 0x7F && Code < 0xA0); }
-
 // The one character Bytes convert to (one UTF-16 unit or a surrogate pair), or 0 when they are
 // not exactly one whole character of the code page.
 char32_t OneCharacter(UINT CodePage, const char* Bytes, int Length)
@@ -31,7 +29,7 @@ TCodePageCells::TCodePageCells(UINT CodePage) : codePage_(CodePage)
         const char bytes[1] = {char(byte)};
         const char32_t code = byte < 0x80 ? char32_t(byte) : OneCharacter(CodePage, bytes, 1);
         if (code != 0) {
-            cell = {code, IsControl(code) ? TCellKind::Control : TCellKind::Text, 1};
+            cell = {code, IsControlCode(code) ? TCellKind::Control : TCellKind::Text, 1};
             continue;
         }
         cell = {byte, TCellKind::Invalid, 1};
@@ -47,7 +45,7 @@ size_t TCodePageCells::Decode(std::string_view Bytes, size_t Pos, TTerminalCell&
     for (size_t length = 2; length <= maxCharSize_ && Pos + length <= Bytes.size(); ++length) {
         const char32_t code = OneCharacter(codePage_, Bytes.data() + Pos, int(length));
         if (code != 0) {
-            Cell = {code, IsControl(code) ? TCellKind::Control : TCellKind::Text, 2};
+            Cell = {code, IsControlCode(code) ? TCellKind::Control : TCellKind::Text, 2};
             return length;
         }
     }

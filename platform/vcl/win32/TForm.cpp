@@ -77,21 +77,15 @@ void ScaleForm(TForm& Form, int Dpi, POINT Origin)
     NativeWindow::SetDpi(Form.Handle(), Dpi);
     Form.SetBounds(Origin.x, Origin.y, Form.Width(), Form.Height());
     Form.SetFont(Form.Font());
-    EnumChildWindows(
-        Form.Handle(),
-        [](HWND Window, LPARAM) -> BOOL {
-            TControl* control = NativeWindow::ControlOf(Window);
-            if (control == nullptr) return TRUE; // a status panel's keeper
-            control->SetBounds(control->Left(), control->Top(), control->Width(), control->Height());
-            control->SetFont(control->Font());
-            if (auto* bar = dynamic_cast<TStatusBar*>(control)) {
-                std::vector<int> widths;
-                for (int i = 0; i < bar->Panels().Count(); ++i) widths.push_back(bar->Panels().Items(i).Width());
-                NativeWindow::SetStatusParts(Window, widths);
-            }
-            return TRUE;
-        },
-        0);
+    for (TControl* control : NativeWindow::ControlsIn(Form.Handle())) {
+        control->SetBounds(control->Left(), control->Top(), control->Width(), control->Height());
+        control->SetFont(control->Font());
+        if (auto* bar = dynamic_cast<TStatusBar*>(control)) {
+            std::vector<int> widths;
+            for (int i = 0; i < bar->Panels().Count(); ++i) widths.push_back(bar->Panels().Items(i).Width());
+            NativeWindow::SetStatusParts(bar->Handle(), widths);
+        }
+    }
     RedrawWindow(Form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
@@ -264,21 +258,9 @@ std::set<TControl*> AlreadyInOrder(const std::vector<TControl*>& Now, const std:
 // The controls whose windows are children of Parent's, in their z-order.
 std::vector<TControl*> ChildrenInZOrder(const TControl& Parent)
 {
-    struct Search {
-        const TControl* parent;
-        std::vector<TControl*> found;
-    } search{&Parent, {}};
-    // One call lists them all (and their children, which are left out).
-    EnumChildWindows(
-        Parent.Handle(),
-        [](HWND Window, LPARAM Found) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(Found);
-            TControl* control = NativeWindow::ControlOf(Window);
-            if (control != nullptr && control->Parent() == s.parent) s.found.push_back(control);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<TControl*> children = NativeWindow::ControlsIn(Parent.Handle());
+    std::erase_if(children, [&Parent](const TControl* c) { return c->Parent() != &Parent; });
+    return children;
 }
 
 // Puts Now (siblings in their z-order) in the order of Wanted.

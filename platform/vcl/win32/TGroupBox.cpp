@@ -6,14 +6,29 @@ namespace {
 
 constexpr const char* kClassName = "KelvaraGroupBox";
 
-// The system's button procedure, which draws the box and its caption.
+LRESULT CALLBACK GroupBoxProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+
+// The system's group box as a class of this program (a superclass), so that it can hold controls:
+// they are placed from its corner and clipped to it. A subclass would do the same at the price of
+// a look-up of its chain on every message. Registered once; the system's button procedure, which
+// draws the box and its caption, is what it returns.
+WNDPROC RegisterGroupBoxClass()
+{
+    WNDCLASSEXA box{};
+    box.cbSize = sizeof box;
+    if (!GetClassInfoExA(nullptr, "BUTTON", &box)) return DefWindowProcA;
+    const WNDPROC buttonProc = box.lpfnWndProc;
+    box.style &= ~UINT(CS_GLOBALCLASS);
+    box.lpfnWndProc = GroupBoxProc;
+    box.hInstance = GetModuleHandleA(nullptr);
+    box.lpszClassName = kClassName;
+    RegisterClassExA(&box); // fails harmlessly when already registered
+    return buttonProc;
+}
+
 WNDPROC ButtonProc()
 {
-    static const WNDPROC proc = [] {
-        WNDCLASSEXA button{};
-        button.cbSize = sizeof button;
-        return GetClassInfoExA(nullptr, "BUTTON", &button) ? button.lpfnWndProc : DefWindowProcA;
-    }();
+    static const WNDPROC proc = RegisterGroupBoxClass();
     return proc;
 }
 
@@ -39,18 +54,8 @@ LRESULT CALLBACK GroupBoxProc(HWND Window, UINT Message, WPARAM WParam, LPARAM L
 
 HWND NewGroupBox(HWND Parent, const TCreateParams& Params)
 {
-    // The system's group box as a class of this program (a superclass), so that it can hold
-    // controls: they are placed from its corner and clipped to it. A subclass would do the same at
-    // the price of a look-up of its chain on every message. Tab moves into it.
-    WNDCLASSEXA box{};
-    box.cbSize = sizeof box;
-    if (GetClassInfoExA(nullptr, "BUTTON", &box)) {
-        box.style &= ~UINT(CS_GLOBALCLASS);
-        box.lpfnWndProc = GroupBoxProc;
-        box.hInstance = GetModuleHandleA(nullptr);
-        box.lpszClassName = kClassName;
-        RegisterClassExA(&box); // fails harmlessly when already registered
-    }
+    ButtonProc(); // the class is registered
+    // Tab moves into it.
     return NativeWindow::CreateChild(kClassName, WS_VISIBLE | BS_GROUPBOX | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
                                      Parent, Params);
 }

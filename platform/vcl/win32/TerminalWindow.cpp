@@ -306,7 +306,7 @@ RECT CellRect(HWND Window, int Column, int Row)
 {
     const Grid grid = GridOf(Window);
     const int left = grid.Area.left + Column * grid.CellWidth;
-    const int top = FirstRowTop(grid, ShownRows(Window).size()) + Row * grid.RowHeight;
+    const int top = FirstRowTop(grid, ::ShownRows(Of(Window), grid).size()) + Row * grid.RowHeight;
     return {left, top, left + grid.CellWidth, top + grid.RowHeight};
 }
 

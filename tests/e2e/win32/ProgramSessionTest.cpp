@@ -179,9 +179,11 @@ TEST_F(ProgramSession, TheMouseRestingOnTheAddressBoxShowsItsTip)
     const POINT centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
     ASSERT_EQ(WindowFromPoint(centre), edits[0]) << "the address box is not under its own centre";
     EXPECT_TRUE(OwnedTooltips(program->Window(), true).empty());
-    // Two moves, so that the box sees the pointer move over it, not only arrive.
+    // Two moves, so that the box sees the pointer move over it, not only arrive. The form makes its
+    // tooltip window on the first mouse message it takes: the second move follows that.
     SetCursorPos(centre.x - 2, centre.y);
-    Sleep(50);
+    ASSERT_TRUE(WaitUntil([&] { return !OwnedTooltips(program->Window(), false).empty(); }, kPatience))
+        << "the first move did not reach the program";
     SetCursorPos(centre.x, centre.y);
     EXPECT_TRUE(WaitUntil([&] { return !OwnedTooltips(program->Window(), true).empty(); }, kPatience))
         << "no tip shown";
