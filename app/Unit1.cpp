@@ -36,51 +36,56 @@ AnsiString Quoted(const AnsiString& Text) { return "\"" + EscapeLuaString(Text) 
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Description())
 {
+    // Each name is published under its own identifier, so that a misspelt name cannot compile.
+#define KELVARA_PUBLISH_FIELD(Name) published.Field(#Name, Name)
+#define KELVARA_PUBLISH_METHOD(Name) published.Method(#Name, this, &TForm1::Name)
     TPublished& published = Published();
-    published.Field("IdTelnet1", IdTelnet1);
-    published.Field("Memo1", Memo1);
-    published.Field("Button1", Button1);
-    published.Field("StatusBar1", StatusBar1);
-    published.Field("Edit1", Edit1);
-    published.Field("Label1", Label1);
-    published.Field("Edit2", Edit2);
-    published.Field("Label2", Label2);
-    published.Field("GroupBox1", GroupBox1);
-    published.Field("Button2", Button2);
-    published.Field("Button3", Button3);
-    published.Field("Button4", Button4);
-    published.Field("Button5", Button5);
-    published.Field("GroupBox2", GroupBox2);
-    published.Field("Edit3", Edit3);
-    published.Field("Edit4", Edit4);
-    published.Field("Edit5", Edit5);
-    published.Field("Edit6", Edit6);
-    published.Field("Button6", Button6);
-    published.Field("Button7", Button7);
-    published.Field("Label3", Label3);
-    published.Field("Label4", Label4);
-    published.Field("Button8", Button8);
-    published.Field("Button9", Button9);
-    published.Field("Button10", Button10);
-    published.Field("Button11", Button11);
+    KELVARA_PUBLISH_FIELD(IdTelnet1);
+    KELVARA_PUBLISH_FIELD(Memo1);
+    KELVARA_PUBLISH_FIELD(Button1);
+    KELVARA_PUBLISH_FIELD(StatusBar1);
+    KELVARA_PUBLISH_FIELD(Edit1);
+    KELVARA_PUBLISH_FIELD(Label1);
+    KELVARA_PUBLISH_FIELD(Edit2);
+    KELVARA_PUBLISH_FIELD(Label2);
+    KELVARA_PUBLISH_FIELD(GroupBox1);
+    KELVARA_PUBLISH_FIELD(Button2);
+    KELVARA_PUBLISH_FIELD(Button3);
+    KELVARA_PUBLISH_FIELD(Button4);
+    KELVARA_PUBLISH_FIELD(Button5);
+    KELVARA_PUBLISH_FIELD(GroupBox2);
+    KELVARA_PUBLISH_FIELD(Edit3);
+    KELVARA_PUBLISH_FIELD(Edit4);
+    KELVARA_PUBLISH_FIELD(Edit5);
+    KELVARA_PUBLISH_FIELD(Edit6);
+    KELVARA_PUBLISH_FIELD(Button6);
+    KELVARA_PUBLISH_FIELD(Button7);
+    KELVARA_PUBLISH_FIELD(Label3);
+    KELVARA_PUBLISH_FIELD(Label4);
+    KELVARA_PUBLISH_FIELD(Button8);
+    KELVARA_PUBLISH_FIELD(Button9);
+    KELVARA_PUBLISH_FIELD(Button10);
+    KELVARA_PUBLISH_FIELD(Button11);
 
-    published.Method("IdTelnet1DataAvailable", this, &TForm1::IdTelnet1DataAvailable);
-    published.Method("Button1Click", this, &TForm1::Button1Click);
-    published.Method("Memo1KeyDown", this, &TForm1::Memo1KeyDown);
-    published.Method("FormCreate", this, &TForm1::FormCreate);
-    published.Method("FormClose", this, &TForm1::FormClose);
-    published.Method("Button2Click", this, &TForm1::Button2Click);
-    published.Method("Button3Click", this, &TForm1::Button3Click);
-    published.Method("Button4Click", this, &TForm1::Button4Click);
-    published.Method("Button5Click", this, &TForm1::Button5Click);
-    published.Method("Button6Click", this, &TForm1::Button6Click);
-    published.Method("Button7Click", this, &TForm1::Button7Click);
-    published.Method("IdTelnet1Connect", this, &TForm1::IdTelnet1Connect);
-    published.Method("IdTelnet1Disconnect", this, &TForm1::IdTelnet1Disconnect);
-    published.Method("Button8Click", this, &TForm1::Button8Click);
-    published.Method("Button9Click", this, &TForm1::Button9Click);
-    published.Method("Button10Click", this, &TForm1::Button10Click);
-    published.Method("Button11Click", this, &TForm1::Button11Click);
+    KELVARA_PUBLISH_METHOD(IdTelnet1DataAvailable);
+    KELVARA_PUBLISH_METHOD(Button1Click);
+    KELVARA_PUBLISH_METHOD(Memo1KeyDown);
+    KELVARA_PUBLISH_METHOD(FormCreate);
+    KELVARA_PUBLISH_METHOD(FormClose);
+    KELVARA_PUBLISH_METHOD(Button2Click);
+    KELVARA_PUBLISH_METHOD(Button3Click);
+    KELVARA_PUBLISH_METHOD(Button4Click);
+    KELVARA_PUBLISH_METHOD(Button5Click);
+    KELVARA_PUBLISH_METHOD(Button6Click);
+    KELVARA_PUBLISH_METHOD(Button7Click);
+    KELVARA_PUBLISH_METHOD(IdTelnet1Connect);
+    KELVARA_PUBLISH_METHOD(IdTelnet1Disconnect);
+    KELVARA_PUBLISH_METHOD(Button8Click);
+    KELVARA_PUBLISH_METHOD(Button9Click);
+    KELVARA_PUBLISH_METHOD(Button10Click);
+    KELVARA_PUBLISH_METHOD(Button11Click);
+#undef KELVARA_PUBLISH_FIELD
+#undef KELVARA_PUBLISH_METHOD
 
     const TIdTelnetDescription& telnet = IdTelnet1Description();
     auto component = std::make_unique<TIdTelnet>(this);
