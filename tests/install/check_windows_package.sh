@@ -1,10 +1,14 @@
 #!/bin/bash
-# usage: check_windows_package.sh CPACK CPACK_CONFIG SCRATCH_DIR WINE
-# Makes the ZIP and the installer as `make windows-package` does, checks the ZIP's contents, then
-# installs silently in the wine prefix WINEPREFIX names, checks the per-user install, uninstalls
-# silently and checks that everything installed is gone while the user's settings file stays.
+# usage: check_windows_package.sh CPACK CPACK_CONFIG SCRATCH_DIR WINE PROBE SOURCE_DIR
+# Makes the ZIP and the installer as `make windows-package` does, checks the ZIP's contents (the
+# dates of its entries, the read-me, the program's version resource), then installs silently in
+# the wine prefix WINEPREFIX names, checks the per-user install, uninstalls silently and checks
+# that everything installed is gone while the user's settings file stays. While the program
+# runs, the installer and the uninstaller must refuse and change nothing. PROBE
+# (tests/install/package_probe.cpp) waits for and closes the program's window and reads the
+# version resource.
 set -u
-cpack_program=$1 cpack_config=$2 scratch=$3 wine=$4
+cpack_program=$1 cpack_config=$2 scratch=$3 wine=$4 probe=$5 source_dir=$6
 cmake_program=$(dirname "$cpack_program")/cmake
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -33,6 +37,36 @@ mkdir -p "$scratch/zip" && (cd "$scratch/zip" && "$cmake_program" -E tar xf "$zi
 for text in README.txt LICENSE.txt; do
   grep -q $'[^\r]$' "$scratch/zip/$top/$text" && fail "$text has a line without CR LF"
 done
+# The entries are dated from the sources: SOURCE_DATE_EPOCH when given, else the last commit, else
+# (outside git) the top-level CMakeLists.txt.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null)}
+epoch=${epoch:-$(stat -c %Y "$source_dir/CMakeLists.txt")}
+for file in kelvara.exe README.txt LICENSE.txt; do
+  dated=$(stat -c %Y "$scratch/zip/$top/$file")
+  [ "$dated" = "$epoch" ] || fail "$file in the ZIP is dated $(date -ud "@$dated"), not $(date -ud "@$epoch")"
+done
+# The read-me is one for Windows users: where the settings file is and what it holds, and no
+# building.
+for phrase in kelvara.exe kelvara.ini '[Edits]' Edit1= Edit2= Uninstall.exe 'Start menu'; do
+  grep -qF "$phrase" "$scratch/zip/$top/README.txt" || fail "README.txt does not mention $phrase"
+done
+grep -qE 'apt-get|cmake|make test' "$scratch/zip/$top/README.txt" && fail "README.txt is the developers' read-me"
+# The program's version resource, as the file's Properties show it.
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$cpack_config")
+major_minor=$(sed -n 's/^set(CPACK_PACKAGE_VERSION_\(MAJOR\|MINOR\) "\(.*\)")$/\2/p' "$cpack_config" | paste -sd.)
+properties=$("$wine" "$probe" version "$scratch/zip/$top/kelvara.exe" | tr -d '\r')
+while IFS= read -r line; do
+  grep -qxF "$line" <<<"$properties" || fail "the program's version resource lacks: $line"
+done <<EOF
+ProductName=kelvara
+ProductVersion=$version
+FileVersion=$version
+OriginalFilename=kelvara.exe
+LegalCopyright=$(grep -m1 '^Copyright ' "$source_dir/LICENSE")
+EOF
+grep -q "^FileVersion#=${major_minor//./\\.}\." <<<"$properties" ||
+  fail "the program's file version is not $major_minor: $properties"
+grep -q '^FileDescription=..' <<<"$properties" || fail "the program has no description"
 # The stock installer script asks for administrator rights; ours must not.
 grep -aq 'requestedExecutionLevel level="asInvoker"' "$installer" || fail "the installer asks for more than the user's rights"
 
@@ -95,7 +129,7 @@ while IFS= read -r line; do
   grep -qxF "$line" <<<"$registry" || fail "uninstall entry lacks: $line"
 done <<EOF
 DisplayName|REG_SZ|kelvara
-DisplayVersion|REG_SZ|$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$cpack_config")
+DisplayVersion|REG_SZ|$version
 DisplayIcon|REG_SZ|$instdir_windows\\kelvara.exe
 Publisher|REG_SZ|The kelvara developers
 InstallLocation|REG_SZ|$instdir_windows
