@@ -3,6 +3,9 @@
 //                                            exists; exit code 0, or 1 when none came in time
 //   package_probe close CLASS SECONDS        asks each window of CLASS to close (WM_CLOSE, as the
 //                                            close button does) and waits until none is left
+//   package_probe answer TEXT BUTTON SECONDS waits for a message box whose text holds TEXT, presses
+//                                            BUTTON (retry or cancel) and waits until that box is
+//                                            gone; exit code 1 when none came in time
 //   package_probe version FILE               prints the file's version resource as the file's
 //                                            Properties read it: "FileVersion#=a.b.c.d" from its
 //                                            fixed part, then "Key=Value" for each text
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +51,42 @@ int Close(const char* ClassName, double Seconds)
          window = FindWindowExA(nullptr, window, ClassName, nullptr))
         PostMessageA(window, WM_CLOSE, 0, 0);
     return WaitFor([&] { return FindWindowA(ClassName, nullptr) == nullptr; }, Seconds) ? 0 : 1;
+}
+
+struct BoxSearch {
+    const char* Text;
+    HWND Box;
+};
+
+BOOL CALLBACK HoldsText(HWND Child, LPARAM Search)
+{
+    char text[512] = "";
+    GetWindowTextA(Child, text, sizeof text);
+    if (std::strstr(text, reinterpret_cast<BoxSearch*>(Search)->Text) == nullptr) return TRUE;
+    reinterpret_cast<BoxSearch*>(Search)->Box = GetParent(Child);
+    return FALSE;
+}
+
+BOOL CALLBACK FindBox(HWND Window, LPARAM Search)
+{
+    char className[64] = "";
+    GetClassNameA(Window, className, sizeof className);
+    if (std::strcmp(className, "#32770") == 0 && IsWindowVisible(Window)) EnumChildWindows(Window, HoldsText, Search);
+    return reinterpret_cast<BoxSearch*>(Search)->Box == nullptr;
+}
+
+int Answer(const char* Text, const std::string& Button, double Seconds)
+{
+    const int id = Button == "retry" ? IDRETRY : IDCANCEL;
+    BoxSearch search{Text, nullptr};
+    const auto found = [&] {
+        EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+        return search.Box != nullptr;
+    };
+    if (!WaitFor(found, Seconds)) return 1;
+    PostMessageA(search.Box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(search.Box, id)));
+    return WaitFor([&] { return !IsWindow(search.Box); }, Seconds) ? 0 : 1;
 }
 
 int Version(const char* File)
@@ -93,7 +133,10 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "wait-window" && argc == 4) return WaitWindow(argv[2], std::atof(argv[3]));
     if (command == "close" && argc == 4) return Close(argv[2], std::atof(argv[3]));
+    if (command == "answer" && argc == 5) return Answer(argv[2], argv[3], std::atof(argv[4]));
     if (command == "version" && argc == 3) return Version(argv[2]);
-    std::fprintf(stderr, "usage: package_probe wait-window|close CLASS SECONDS | version FILE\n");
+    std::fprintf(
+        stderr,
+        "usage: package_probe wait-window|close CLASS SECONDS | answer TEXT retry|cancel SECONDS | version FILE\n");
     return 2;
 }
