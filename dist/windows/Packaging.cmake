@@ -7,3 +7,5 @@ set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
 set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 set(CPACK_NSIS_MUI_ICON ${KELVARA_ICON})
 set(CPACK_NSIS_MUI_UNIICON ${KELVARA_ICON})
+# Where the installer script finds the script of its Uninstall.exe.
+set(CPACK_KELVARA_NSIS_DIR ${CMAKE_CURRENT_LIST_DIR})
