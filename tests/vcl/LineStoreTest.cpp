@@ -1,8 +1,10 @@
 // The terminal area's line store: lines read back byte for byte, cells and rows for a width,
-// control and invalid bytes as marks, and the last rows a view that follows the last line shows.
+// control and invalid bytes as marks, the last rows a view that follows the last line shows, and
+// the bound on what it holds.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,85 @@ TEST(LineStore, HoldsLittleMoreThanItsBytes)
     for (int i = 0; i < 100000; ++i) store.Add(line);
     EXPECT_EQ(store.KeptBytes(), 8000000u);
     EXPECT_LE(store.HeldBytes(), store.KeptBytes() * 5 / 4);
+}
+
+struct BoundCase {
+    const char* name;
+    size_t limit;
+    int lines;
+    std::function<std::string(int)> line; // the line added i-th
+    bool throughLastLine = false;         // as the memo's list adds: into the final empty line, then a new one
+};
+
+TEST(LineStore, KeepsTheNewestWholeLinesWithinItsBound)
+{
+    const auto numbered = [](int I, size_t Length) {
+        std::string line = std::to_string(I) + ":";
+        line.resize(std::max(line.size(), Length), 'x');
+        return line;
+    };
+    const BoundCase kCases[] = {
+        {"below the bound every line stays", 1 << 16, 200, [&](int I) { return numbered(I, 80); }},
+        {"80-character lines", 8192, 1000, [&](int I) { return numbered(I, 80); }},
+        {"lines of every length up to a few chunks", 8192, 1000, [&](int I) { return numbered(I, size_t(I % 997)); }},
+        {"empty lines take their index entry", 4096, 3000, [](int) { return std::string(); }},
+        {"wide characters lay out rows of their own", 4096, 1000,
+         [&](int I) { return numbered(I, size_t(I % 13)) + (I % 3 ? kHan + "a" + kHan : ""); }},
+        {"through the final empty line", 4096, 1000, [&](int I) { return numbered(I, 40); }, true},
+        {"a last line larger than the bound stays whole", 4096, 30,
+         [&](int I) { return numbered(I, I == 29 ? 10000 : 80); }},
+    };
+    for (const BoundCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TLineStore store(Utf8Cells(), c.limit);
+        std::vector<std::string> added;
+        if (c.throughLastLine) {
+            store.Add({});
+            added.emplace_back();
+        }
+        for (int i = 0; i < c.lines; ++i) {
+            const std::string line = c.line(i);
+            if (c.throughLastLine) {
+                store.AppendToLast(line);
+                added.back() = line;
+                store.Add({});
+                added.emplace_back();
+            } else {
+                store.Add(line);
+                added.push_back(line);
+            }
+            ASSERT_TRUE(store.HeldBytes() <= c.limit || store.Count() == 1) << "after line " << i;
+            // Counted rows carry across the lines dropped meanwhile.
+            if (i % 7 == 0) store.TotalRows(5);
+        }
+        size_t unbounded = 0;
+        {
+            TLineStore all;
+            for (const std::string& line : added) all.Add(line);
+            unbounded = all.HeldBytes();
+        }
+        // The kept lines are the newest, whole, in order, and as laid out as if nothing had gone.
+        ASSERT_GE(store.Count(), 1u);
+        ASSERT_LE(store.Count(), added.size());
+        const size_t dropped = added.size() - store.Count();
+        EXPECT_EQ(dropped == 0, unbounded <= c.limit) << "only what is over the bound goes";
+        if (dropped > 0 && store.Count() > 1) {
+            EXPECT_GT(store.HeldBytes(), c.limit / 2) << "most of the bound kept";
+        }
+        TLineStore kept;
+        size_t keptBytes = 0;
+        for (size_t i = 0; i < store.Count(); ++i) {
+            ASSERT_EQ(store.Line(i), added[dropped + i]) << "line " << i;
+            kept.Add(added[dropped + i]);
+            keptBytes += added[dropped + i].size();
+            for (const int columns : {1, 5}) ASSERT_EQ(store.Rows(i, columns), kept.Rows(i, columns)) << "line " << i;
+        }
+        EXPECT_EQ(store.KeptBytes(), keptBytes);
+        for (const int columns : {5, 7}) {
+            EXPECT_EQ(store.TotalRows(columns), kept.TotalRows(columns)) << columns;
+            EXPECT_EQ(store.LastRows(50, columns), kept.LastRows(50, columns)) << columns;
+        }
+    }
 }
 
 } // namespace
