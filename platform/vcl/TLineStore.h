@@ -54,7 +54,8 @@ public:
     // The cells line Index takes on one endless row.
     size_t Cells(size_t Index) const;
     // The rows line Index takes at Columns cells a row: at least 1, also for an empty line. A wide
-    // character that would straddle a row's end begins the next row.
+    // character that would straddle a row's end begins the next row; a character of zero width
+    // stays on the row of the cell before it.
     size_t Rows(size_t Index, int Columns) const;
     // The rows of every line at Columns cells a row. Asked again with the same Columns it counts only
     // the lines added since; another width counts them all once.

@@ -18,6 +18,18 @@ const std::string kCyrillicPe = "\xd0\x9f";    // П, two bytes, one cell
 const std::string kEuro = "\xe2\x82\xac";      // €, three bytes, one cell
 const std::string kHan = "\xe4\xb8\xad";       // 中, three bytes, two cells
 const std::string kEmoji = "\xf0\x9f\x98\x80"; // 😀, four bytes, two cells
+const std::string kAcute = "\xcc\x81";         // U+0301, a combining mark: no cell
+const std::string kZwsp = "\xe2\x80\x8b";      // U+200B, zero-width space
+const std::string kZwnj = "\xe2\x80\x8c";      // U+200C, zero-width non-joiner
+const std::string kZwj = "\xe2\x80\x8d";       // U+200D, zero-width joiner
+const std::string kBom = "\xef\xbb\xbf";       // U+FEFF, byte-order mark
+
+std::string Repeat(const std::string& Text, int Times)
+{
+    std::string out;
+    for (int i = 0; i < Times; ++i) out += Text;
+    return out;
+}
 
 std::vector<std::string> RowTexts(const TLineStore& Store, size_t Line, int Columns)
 {
@@ -112,6 +124,39 @@ TEST(LineStore, BytesBecomeCellsWithMarksForControlAndInvalidBytes)
         {"cut short at the line's end",
          "\xf0\x9f\x98",
          {{0xF0, K::Invalid, 1}, {0x9F, K::Invalid, 1}, {0x98, K::Invalid, 1}}},
+        {"a combining mark takes no cell",
+         "e" + kAcute + "x",
+         {{U'e', K::Text, 1}, {0x301, K::Text, 0}, {U'x', K::Text, 1}}},
+        {"zero-width spaces, joiners and the byte-order mark take no cell",
+         "a" + kZwsp + kZwnj + "b" + kZwj + kBom,
+         {{U'a', K::Text, 1},
+          {0x200B, K::Text, 0},
+          {0x200C, K::Text, 0},
+          {U'b', K::Text, 1},
+          {0x200D, K::Text, 0},
+          {0xFEFF, K::Text, 0}}},
+        {"emoji joined by a zero-width joiner",
+         kEmoji + kZwj + kEmoji,
+         {{0x1F600, K::Text, 2}, {0x200D, K::Text, 0}, {0x1F600, K::Text, 2}}},
+        {"a mark at the line's start is a cell of its own",
+         kAcute + kAcute + "x",
+         {{0x301, K::LoneMark, 1}, {0x301, K::Text, 0}, {U'x', K::Text, 1}}},
+        {"a byte-order mark at the line's start shows nothing", kBom + "x", {{0xFEFF, K::Text, 0}, {U'x', K::Text, 1}}},
+        {"a mark goes with a control or invalid byte before it",
+         "\r" + kAcute + "\xff" + kAcute,
+         {{0x0D, K::Control, 1}, {0x301, K::Text, 0}, {0xFF, K::Invalid, 1}, {0x301, K::Text, 0}}},
+        {"a mark on a wide character, and marks in other blocks",
+         kHan + "\xe3\x82\x99" + kCyrillicPe + "\xd2\x83" + "\xd7\x91\xd6\xbc" + "\xef\xb8\x8f",
+         {{0x4E2D, K::Text, 2},
+          {0x3099, K::Text, 0},
+          {0x41F, K::Text, 1},
+          {0x483, K::Text, 0},
+          {0x5D1, K::Text, 1},
+          {0x5BC, K::Text, 0},
+          {0xFE0F, K::Text, 0}}},
+        {"a soft hyphen and a spacing mark take a cell",
+         "\xc2\xad\xe0\xa4\xbe",
+         {{0xAD, K::Text, 1}, {0x93E, K::Text, 1}}},
     };
     for (const CellCase& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +194,14 @@ TEST(LineStore, LongLinesWrapByColumns)
         {"a wide character never straddles a row's end", "ab" + kHan + "c", 3, {"ab", kHan + "c"}},
         {"a wide character fills a row of two", kHan + kHan, 2, {kHan, kHan}},
         {"a wide character in a row of one still goes", kHan + "a", 1, {kHan, "a"}},
+        {"a mark stays on the row of its letter", "abc" + kAcute + "d", 3, {"abc" + kAcute, "d"}},
+        {"a letter with 300 marks takes one cell",
+         "a" + Repeat(kAcute, 300) + "b",
+         1,
+         {"a" + Repeat(kAcute, 300), "b"}},
+        {"zero-width characters at a row's end stay on it", "ab" + kZwsp + "cd" + kBom, 2, {"ab" + kZwsp, "cd" + kBom}},
+        {"a mark goes with a wide character to the next row", "a" + kHan + kAcute + "b", 2, {"a", kHan + kAcute, "b"}},
+        {"a mark at the line's start takes a cell", kAcute + "ab", 2, {kAcute + "a", "b"}},
         {"invalid bytes wrap as single cells",
          "a\xff\xfe"
          "b",
