@@ -24,12 +24,11 @@ const std::string kZwnj = "\xe2\x80\x8c";      // U+200C, zero-width non-joiner
 const std::string kZwj = "\xe2\x80\x8d";       // U+200D, zero-width joiner
 const std::string kBom = "\xef\xbb\xbf";       // U+FEFF, byte-order mark
 
-std::string Repeat(const std::string& Text, int Times)
-{
-    std::string out;
-    for (int i = 0; i < Times; ++i) out += Text;
-    return out;
-}
+const std::string kMarks300 = [] {
+    std::string marks;
+    for (int i = 0; i < 300; ++i) marks += kAcute;
+    return marks;
+}();
 
 std::vector<std::string> RowTexts(const TLineStore& Store, size_t Line, int Columns)
 {
@@ -195,10 +194,7 @@ TEST(LineStore, LongLinesWrapByColumns)
         {"a wide character fills a row of two", kHan + kHan, 2, {kHan, kHan}},
         {"a wide character in a row of one still goes", kHan + "a", 1, {kHan, "a"}},
         {"a mark stays on the row of its letter", "abc" + kAcute + "d", 3, {"abc" + kAcute, "d"}},
-        {"a letter with 300 marks takes one cell",
-         "a" + Repeat(kAcute, 300) + "b",
-         1,
-         {"a" + Repeat(kAcute, 300), "b"}},
+        {"a letter with 300 marks takes one cell", "a" + kMarks300 + "b", 1, {"a" + kMarks300, "b"}},
         {"zero-width characters at a row's end stay on it", "ab" + kZwsp + "cd" + kBom, 2, {"ab" + kZwsp, "cd" + kBom}},
         {"a mark goes with a wide character to the next row", "a" + kHan + kAcute + "b", 2, {"a", kHan + kAcute, "b"}},
         {"a mark at the line's start takes a cell", kAcute + "ab", 2, {kAcute + "a", "b"}},
