@@ -1,6 +1,7 @@
 // The terminal area's cost of one more line, empty against full: LINES blocks of 80 characters and
 // a CR LF go through the window's data handler, and the time of the last WINDOW additions is set
-// against that of the first WINDOW. Also the memory the kept lines take per byte of their text.
+// against that of the first WINDOW. Also the memory the kept lines take per byte of their text;
+// beyond the store's bound the oldest lines go, so a long run also times the dropping.
 //
 //   memo_bench [--lines N] [--window N] [--events-every N]      (200000, 10000, 1)
 //
@@ -165,14 +166,20 @@ int main(int argc, char** argv)
     const long residentAfter = ResidentBytes();
     const long heapAfter = HeapBytes();
 
+    // The newest lines, in order, the window's own first: those the bound let go were the oldest.
+    const int dropped = linesBefore + lines - kept.Count();
+    const int firstOurs = std::max(0, linesBefore - dropped);
+    char firstHead[16];
+    std::snprintf(firstHead, sizeof firstHead, "%07d: ", std::max(0, dropped - linesBefore));
     FillLine(block, lines - 1);
     block.resize(kLineLength);
-    const int last = linesBefore + lines - 1;
-    if (kept.Count() != linesBefore + lines || kept[last] != block || kept[linesBefore].substr(0, 9) != "0000000: ") {
-        std::fprintf(stderr, "the terminal area holds %d lines, not the %d + %d expected\n", kept.Count(), linesBefore,
-                     lines);
+    if (dropped < 0 || kept.Count() == 0 || kept[kept.Count() - 1] != block ||
+        kept[firstOurs].substr(0, 9) != firstHead) {
+        std::fprintf(stderr, "the terminal area holds %d lines, not the newest of the %d + %d added\n", kept.Count(),
+                     linesBefore, lines);
         return 1;
     }
+    const TLineStore& store = Form1->Memo1->Store();
 
     const int perWindow = window / kChunk;
     const auto sum = [](auto first, auto last) {
@@ -188,7 +195,7 @@ int main(int argc, char** argv)
     const double ratio = lastSeconds / firstSeconds;
     const double firstCpu = sum(chunkCpuSeconds.begin(), chunkCpuSeconds.begin() + perWindow);
     const double lastCpu = sum(chunkCpuSeconds.end() - perWindow, chunkCpuSeconds.end());
-    const double keptBytes = double(lines) * kLineLength;
+    const auto keptBytes = double(store.KeptBytes());
 
     std::printf("memo: %d lines of %d characters through the data handler, event loop %s\n", lines, kLineLength,
                 eventsEvery > 0 ? ("after every " + std::to_string(eventsEvery) + " lines").c_str() : "never run");
@@ -209,6 +216,9 @@ int main(int argc, char** argv)
     std::printf("last/first wall      %6.2f  (best chunks: %.2f)\n", ratio, lastBest / firstBest);
     std::printf("CPU time first/last  %.3f s / %.3f s, ratio %.2f  (goal <= %.1f)  %s\n", firstCpu, lastCpu, cpuRatio,
                 kGoal, cpuRatio <= kGoal ? "PASS" : "FAIL");
+    std::printf("lines kept           %d of %d, the oldest %d dropped (bound %.0f MiB, held %.1f MiB)\n", kept.Count(),
+                linesBefore + lines, dropped, double(TLineStore::kDefaultLimit) / 1048576.0,
+                double(store.HeldBytes()) / 1048576.0);
     std::printf("bytes kept           %.0f (text only)\n", keptBytes);
     const double residentPerByte = (residentAfter - residentBefore) / keptBytes;
     std::printf("resident growth      %.1f MiB, %.2f bytes per kept byte (goal <= %.1f)  %s\n",

@@ -5,17 +5,26 @@
 
 namespace {
 
-// Large enough that a chunk's unused tail (less than one line) is a small share of it.
-constexpr size_t kChunkBytes = size_t(1) << 20;
+// Large enough that a chunk's unused tail (less than one line) is a small share of it; a small
+// share of the bound, so that dropping a whole chunk keeps most of the lines.
+constexpr size_t kMostChunkBytes = size_t(1) << 20;
+constexpr size_t kLeastChunkBytes = 64;
+constexpr size_t kChunksInBound = 16;
 
 size_t ColumnsOrOne(int Columns) { return Columns > 0 ? size_t(Columns) : 1; }
 
 } // namespace
 
+TLineStore::TLineStore(const TCellDecoder& Decoder, size_t Limit)
+    : decoder_(&Decoder), limit_(Limit),
+      chunkBytes_(std::clamp(Limit / kChunksInBound, kLeastChunkBytes, kMostChunkBytes))
+{
+}
+
 std::string_view TLineStore::Line(size_t Index) const
 {
     const Entry& entry = index_[Index];
-    return {chunks_[entry.chunk].data.get() + entry.offset, entry.length};
+    return {ChunkOf(entry).data.get() + entry.offset, entry.length};
 }
 
 uint32_t TLineStore::CellsEntry(std::string_view Bytes) const
@@ -27,14 +36,15 @@ uint32_t TLineStore::CellsEntry(std::string_view Bytes) const
 char* TLineStore::Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset)
 {
     if (chunks_.empty() || chunks_.back().size - chunks_.back().used < Length) {
-        const size_t size = std::max(kChunkBytes, Length);
+        const size_t size = std::max(chunkBytes_, Length);
         // Left uninitialised, so the pages not yet written take no memory.
         chunks_.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0});
     }
     Chunk& chunk = chunks_.back();
-    ChunkIndex = uint32_t(chunks_.size() - 1);
+    ChunkIndex = uint32_t(firstChunk_ + chunks_.size() - 1);
     Offset = uint32_t(chunk.used);
     chunk.used += Length;
+    chunkBytesUsed_ += Length;
     return chunk.data.get() + Offset;
 }
 
@@ -47,15 +57,19 @@ void TLineStore::Add(std::string_view Bytes)
     entry.cells = CellsEntry(Bytes);
     index_.push_back(entry);
     keptBytes_ += Bytes.size();
+    DropOldest();
 }
 
 void TLineStore::SetLast(std::string_view First, std::string_view Second)
 {
     Entry& entry = index_.back();
     Chunk& last = chunks_.back();
-    const bool atEnd = entry.chunk == chunks_.size() - 1 && entry.offset + entry.length == last.used;
+    const bool atEnd = &ChunkOf(entry) == &last && entry.offset + entry.length == last.used;
     keptBytes_ -= entry.length;
-    if (atEnd) last.used = entry.offset;
+    if (atEnd) {
+        chunkBytesUsed_ -= last.used - entry.offset;
+        last.used = entry.offset;
+    }
     // First is the line's own start, so it stays where it is when the line still ends its chunk.
     const size_t length = First.size() + Second.size();
     if (!(atEnd && last.size - entry.offset >= length)) {
@@ -66,12 +80,33 @@ void TLineStore::SetLast(std::string_view First, std::string_view Second)
         entry.offset = offset;
     } else {
         last.used = entry.offset + length;
+        chunkBytesUsed_ += length;
     }
-    char* data = chunks_[entry.chunk].data.get() + entry.offset;
+    char* data = ChunkOf(entry).data.get() + entry.offset;
     if (!Second.empty()) std::memcpy(data + First.size(), Second.data(), Second.size());
     entry.length = uint32_t(length);
     entry.cells = CellsEntry({data, length});
     keptBytes_ += length;
+    DropOldest();
+}
+
+void TLineStore::DropOldest()
+{
+    while (HeldBytes() > limit_ && index_.size() > 1) {
+        // TotalRows has counted the oldest line, so it leaves that count.
+        if (countedLines_ > 0) {
+            countedRows_ -= Rows(0, countedColumns_);
+            --countedLines_;
+        }
+        keptBytes_ -= index_.front().length;
+        index_.pop_front();
+        // The lines lie in the chunks in order, so the chunks before the oldest kept line's are unused.
+        while (&ChunkOf(index_.front()) != &chunks_.front()) {
+            chunkBytesUsed_ -= chunks_.front().used;
+            chunks_.pop_front();
+            ++firstChunk_;
+        }
+    }
 }
 
 void TLineStore::AppendToLast(std::string_view Bytes)
@@ -166,7 +201,5 @@ void TLineStore::RowCells(const TTerminalRow& Row, std::vector<TTerminalCell>& C
 
 size_t TLineStore::HeldBytes() const
 {
-    size_t held = index_.size() * sizeof(Entry) + chunks_.capacity() * sizeof(Chunk);
-    for (const Chunk& chunk : chunks_) held += chunk.used;
-    return held;
+    return index_.size() * sizeof(Entry) + chunks_.size() * sizeof(Chunk) + chunkBytesUsed_;
 }

@@ -4,6 +4,10 @@
 // cost the same whether the store holds ten lines or ten million. Rows are laid out for a width in
 // cells (the terminal font is monospaced), so any backend can paint the same store; the store's
 // decoder tells how its bytes become cells, for the rows and for the painter alike.
+// The store holds at most a bounded amount (64 MiB unless told otherwise): beyond it the oldest
+// lines go, whole, a chunk's worth at a time, so a module that never stops printing cannot take
+// all the memory; the area shows only the newest rows and has no scrolling back anyway. The last
+// line always stays, also when it alone is larger than the bound.
 // Not thread-safe: every method runs on the thread that owns the store (the main thread for a
 // memo's).
 
@@ -27,17 +31,22 @@ struct TTerminalRow {
 
 class TLineStore {
 public:
-    // Decoder must outlive the store.
-    explicit TLineStore(const TCellDecoder& Decoder = Utf8Cells()) : decoder_(&Decoder) {}
+    // What a store holds at most unless told otherwise: about 700,000 lines of 80 characters.
+    static constexpr size_t kDefaultLimit = size_t(64) << 20;
+
+    // Decoder must outlive the store. Limit bounds HeldBytes().
+    explicit TLineStore(const TCellDecoder& Decoder = Utf8Cells(), size_t Limit = kDefaultLimit);
     TLineStore(const TLineStore&) = delete;
     TLineStore& operator=(const TLineStore&) = delete;
 
+    // The lines kept: line 0 is the oldest still kept, Count() - 1 the last one added.
     size_t Count() const { return index_.size(); }
     // The bytes of line Index (< Count()), exactly as added; valid until the store next changes.
     std::string_view Line(size_t Index) const;
-    // Adds a new last line holding Bytes.
+    // Adds a new last line holding Bytes, then drops the oldest lines while the store is over its
+    // bound.
     void Add(std::string_view Bytes);
-    // Appends Bytes to the last line (Count() > 0).
+    // Appends Bytes to the last line (Count() > 0); drops the oldest lines as Add does.
     void AppendToLast(std::string_view Bytes);
     // Takes the last character (as the decoder finds it, or one byte) off the last line, if any.
     void EraseLastCharacter();
@@ -45,7 +54,8 @@ public:
     // The cells line Index takes on one endless row.
     size_t Cells(size_t Index) const;
     // The rows line Index takes at Columns cells a row: at least 1, also for an empty line. A wide
-    // character that would straddle a row's end begins the next row.
+    // character that would straddle a row's end begins the next row; a character of zero width
+    // stays on the row of the cell before it.
     size_t Rows(size_t Index, int Columns) const;
     // The rows of every line at Columns cells a row. Asked again with the same Columns it counts only
     // the lines added since; another width counts them all once.
@@ -59,13 +69,14 @@ public:
     void RowCells(const TTerminalRow& Row, std::vector<TTerminalCell>& Cells) const;
 
     // The bytes of all lines together, and what the store uses for them: the chunks' bytes in use
-    // and the index (a chunk's unused tail is left untouched and takes no memory).
+    // (dropped lines' bytes included until their whole chunk goes) and the index (a chunk's unused
+    // tail is left untouched and takes no memory).
     size_t KeptBytes() const { return keptBytes_; }
     size_t HeldBytes() const;
 
 private:
     struct Entry {
-        uint32_t chunk;
+        uint32_t chunk; // the chunk's number, counted from the store's first chunk ever
         uint32_t offset;
         uint32_t length;
         uint32_t cells; // the top bit marks a line with wide characters
@@ -81,9 +92,17 @@ private:
     char* Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset);
     void SetLast(std::string_view First, std::string_view Second);
     uint32_t CellsEntry(std::string_view Bytes) const;
+    Chunk& ChunkOf(const Entry& Line) { return chunks_[Line.chunk - firstChunk_]; }
+    const Chunk& ChunkOf(const Entry& Line) const { return chunks_[Line.chunk - firstChunk_]; }
+    // Drops the oldest lines, and the chunks no kept line uses, until the store is within its bound.
+    void DropOldest();
 
     const TCellDecoder* decoder_;
-    std::vector<Chunk> chunks_;
+    size_t limit_;
+    size_t chunkBytes_;
+    std::deque<Chunk> chunks_;
+    uint32_t firstChunk_ = 0; // the number of chunks_.front()
+    size_t chunkBytesUsed_ = 0;
     std::deque<Entry> index_;
     size_t keptBytes_ = 0;
     // TotalRows' count of the rows of every line but the last, which can still change.

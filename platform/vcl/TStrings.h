@@ -2,7 +2,8 @@
 // The line list of a memo, over the memo's line store. As in the edit control, the text always
 // ends in a line that typing goes on (empty after every Add), and Count leaves out a final empty
 // line. A carriage return, line feed or any other byte inside a line stays part of that line, and
-// a line reads back byte for byte as it was added. All methods: main thread.
+// a line reads back byte for byte as it was added. Beyond the store's bound the oldest lines go,
+// so line 0 is the oldest still kept. All methods: main thread.
 
 #include <functional>
 

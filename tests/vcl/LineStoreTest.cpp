@@ -1,8 +1,10 @@
 // The terminal area's line store: lines read back byte for byte, cells and rows for a width,
-// control and invalid bytes as marks, and the last rows a view that follows the last line shows.
+// control and invalid bytes as marks, the last rows a view that follows the last line shows, and
+// the bound on what it holds.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,17 @@ const std::string kCyrillicPe = "\xd0\x9f";    // П, two bytes, one cell
 const std::string kEuro = "\xe2\x82\xac";      // €, three bytes, one cell
 const std::string kHan = "\xe4\xb8\xad";       // 中, three bytes, two cells
 const std::string kEmoji = "\xf0\x9f\x98\x80"; // 😀, four bytes, two cells
+const std::string kAcute = "\xcc\x81";         // U+0301, a combining mark: no cell
+const std::string kZwsp = "\xe2\x80\x8b";      // U+200B, zero-width space
+const std::string kZwnj = "\xe2\x80\x8c";      // U+200C, zero-width non-joiner
+const std::string kZwj = "\xe2\x80\x8d";       // U+200D, zero-width joiner
+const std::string kBom = "\xef\xbb\xbf";       // U+FEFF, byte-order mark
+
+const std::string kMarks300 = [] {
+    std::string marks;
+    for (int i = 0; i < 300; ++i) marks += kAcute;
+    return marks;
+}();
 
 std::vector<std::string> RowTexts(const TLineStore& Store, size_t Line, int Columns)
 {
@@ -110,6 +123,39 @@ TEST(LineStore, BytesBecomeCellsWithMarksForControlAndInvalidBytes)
         {"cut short at the line's end",
          "\xf0\x9f\x98",
          {{0xF0, K::Invalid, 1}, {0x9F, K::Invalid, 1}, {0x98, K::Invalid, 1}}},
+        {"a combining mark takes no cell",
+         "e" + kAcute + "x",
+         {{U'e', K::Text, 1}, {0x301, K::Text, 0}, {U'x', K::Text, 1}}},
+        {"zero-width spaces, joiners and the byte-order mark take no cell",
+         "a" + kZwsp + kZwnj + "b" + kZwj + kBom,
+         {{U'a', K::Text, 1},
+          {0x200B, K::Text, 0},
+          {0x200C, K::Text, 0},
+          {U'b', K::Text, 1},
+          {0x200D, K::Text, 0},
+          {0xFEFF, K::Text, 0}}},
+        {"emoji joined by a zero-width joiner",
+         kEmoji + kZwj + kEmoji,
+         {{0x1F600, K::Text, 2}, {0x200D, K::Text, 0}, {0x1F600, K::Text, 2}}},
+        {"a mark at the line's start is a cell of its own",
+         kAcute + kAcute + "x",
+         {{0x301, K::LoneMark, 1}, {0x301, K::Text, 0}, {U'x', K::Text, 1}}},
+        {"a byte-order mark at the line's start shows nothing", kBom + "x", {{0xFEFF, K::Text, 0}, {U'x', K::Text, 1}}},
+        {"a mark goes with a control or invalid byte before it",
+         "\r" + kAcute + "\xff" + kAcute,
+         {{0x0D, K::Control, 1}, {0x301, K::Text, 0}, {0xFF, K::Invalid, 1}, {0x301, K::Text, 0}}},
+        {"a mark on a wide character, and marks in other blocks",
+         kHan + "\xe3\x82\x99" + kCyrillicPe + "\xd2\x83" + "\xd7\x91\xd6\xbc" + "\xef\xb8\x8f",
+         {{0x4E2D, K::Text, 2},
+          {0x3099, K::Text, 0},
+          {0x41F, K::Text, 1},
+          {0x483, K::Text, 0},
+          {0x5D1, K::Text, 1},
+          {0x5BC, K::Text, 0},
+          {0xFE0F, K::Text, 0}}},
+        {"a soft hyphen and a spacing mark take a cell",
+         "\xc2\xad\xe0\xa4\xbe",
+         {{0xAD, K::Text, 1}, {0x93E, K::Text, 1}}},
     };
     for (const CellCase& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +193,11 @@ TEST(LineStore, LongLinesWrapByColumns)
         {"a wide character never straddles a row's end", "ab" + kHan + "c", 3, {"ab", kHan + "c"}},
         {"a wide character fills a row of two", kHan + kHan, 2, {kHan, kHan}},
         {"a wide character in a row of one still goes", kHan + "a", 1, {kHan, "a"}},
+        {"a mark stays on the row of its letter", "abc" + kAcute + "d", 3, {"abc" + kAcute, "d"}},
+        {"a letter with 300 marks takes one cell", "a" + kMarks300 + "b", 1, {"a" + kMarks300, "b"}},
+        {"zero-width characters at a row's end stay on it", "ab" + kZwsp + "cd" + kBom, 2, {"ab" + kZwsp, "cd" + kBom}},
+        {"a mark goes with a wide character to the next row", "a" + kHan + kAcute + "b", 2, {"a", kHan + kAcute, "b"}},
+        {"a mark at the line's start takes a cell", kAcute + "ab", 2, {kAcute + "a", "b"}},
         {"invalid bytes wrap as single cells",
          "a\xff\xfe"
          "b",
@@ -222,6 +273,85 @@ TEST(LineStore, HoldsLittleMoreThanItsBytes)
     for (int i = 0; i < 100000; ++i) store.Add(line);
     EXPECT_EQ(store.KeptBytes(), 8000000u);
     EXPECT_LE(store.HeldBytes(), store.KeptBytes() * 5 / 4);
+}
+
+struct BoundCase {
+    const char* name;
+    size_t limit;
+    int lines;
+    std::function<std::string(int)> line; // the line added i-th
+    bool throughLastLine = false;         // as the memo's list adds: into the final empty line, then a new one
+};
+
+TEST(LineStore, KeepsTheNewestWholeLinesWithinItsBound)
+{
+    const auto numbered = [](int I, size_t Length) {
+        std::string line = std::to_string(I) + ":";
+        line.resize(std::max(line.size(), Length), 'x');
+        return line;
+    };
+    const BoundCase kCases[] = {
+        {"below the bound every line stays", 1 << 16, 200, [&](int I) { return numbered(I, 80); }},
+        {"80-character lines", 8192, 1000, [&](int I) { return numbered(I, 80); }},
+        {"lines of every length up to a few chunks", 8192, 1000, [&](int I) { return numbered(I, size_t(I % 997)); }},
+        {"empty lines take their index entry", 4096, 3000, [](int) { return std::string(); }},
+        {"wide characters lay out rows of their own", 4096, 1000,
+         [&](int I) { return numbered(I, size_t(I % 13)) + (I % 3 ? kHan + "a" + kHan : ""); }},
+        {"through the final empty line", 4096, 1000, [&](int I) { return numbered(I, 40); }, true},
+        {"a last line larger than the bound stays whole", 4096, 30,
+         [&](int I) { return numbered(I, I == 29 ? 10000 : 80); }},
+    };
+    for (const BoundCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TLineStore store(Utf8Cells(), c.limit);
+        std::vector<std::string> added;
+        if (c.throughLastLine) {
+            store.Add({});
+            added.emplace_back();
+        }
+        for (int i = 0; i < c.lines; ++i) {
+            const std::string line = c.line(i);
+            if (c.throughLastLine) {
+                store.AppendToLast(line);
+                added.back() = line;
+                store.Add({});
+                added.emplace_back();
+            } else {
+                store.Add(line);
+                added.push_back(line);
+            }
+            ASSERT_TRUE(store.HeldBytes() <= c.limit || store.Count() == 1) << "after line " << i;
+            // Counted rows carry across the lines dropped meanwhile.
+            if (i % 7 == 0) store.TotalRows(5);
+        }
+        size_t unbounded = 0;
+        {
+            TLineStore all;
+            for (const std::string& line : added) all.Add(line);
+            unbounded = all.HeldBytes();
+        }
+        // The kept lines are the newest, whole, in order, and as laid out as if nothing had gone.
+        ASSERT_GE(store.Count(), 1u);
+        ASSERT_LE(store.Count(), added.size());
+        const size_t dropped = added.size() - store.Count();
+        EXPECT_EQ(dropped == 0, unbounded <= c.limit) << "only what is over the bound goes";
+        if (dropped > 0 && store.Count() > 1) {
+            EXPECT_GT(store.HeldBytes(), c.limit / 2) << "most of the bound kept";
+        }
+        TLineStore kept;
+        size_t keptBytes = 0;
+        for (size_t i = 0; i < store.Count(); ++i) {
+            ASSERT_EQ(store.Line(i), added[dropped + i]) << "line " << i;
+            kept.Add(added[dropped + i]);
+            keptBytes += added[dropped + i].size();
+            for (const int columns : {1, 5}) ASSERT_EQ(store.Rows(i, columns), kept.Rows(i, columns)) << "line " << i;
+        }
+        EXPECT_EQ(store.KeptBytes(), keptBytes);
+        for (const int columns : {5, 7}) {
+            EXPECT_EQ(store.TotalRows(columns), kept.TotalRows(columns)) << columns;
+            EXPECT_EQ(store.LastRows(50, columns), kept.LastRows(50, columns)) << columns;
+        }
+    }
 }
 
 } // namespace

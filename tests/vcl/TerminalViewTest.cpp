@@ -1,6 +1,7 @@
 // The terminal area as the window shows it: a memo with the form description's look (black,
 // white monospaced text) painted into an image offscreen and checked pixel by pixel; the marks for
-// control and invalid bytes; the view following the last line; no scroll bars; typing at the end.
+// control and invalid bytes; characters of zero width; the view following the last line; no scroll
+// bars; typing at the end.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +162,63 @@ TEST_F(TerminalArea, LongLinesWrapAtTheRightEdge)
     EXPECT_GT(InkOf(image, View().CellRect(columns - 1, 0)).brightest, 200);
     EXPECT_GT(InkOf(image, View().CellRect(0, 1)).brightest, 200);
     EXPECT_EQ(InkOf(image, View().CellRect(1, 1)).brightest, 0);
+}
+
+TEST_F(TerminalArea, ZeroWidthCharactersShowWithTheCellBeforeThem)
+{
+    const std::string acute = "\xcc\x81", zwsp = "\xe2\x80\x8b", zwnj = "\xe2\x80\x8c", zwj = "\xe2\x80\x8d",
+                      bom = "\xef\xbb\xbf";
+    std::string marks;
+    for (int i = 0; i < 300; ++i) marks += acute;
+    const std::string edge(size_t(View().Columns() - 1), 'x');
+    struct Cell {
+        int row, column;
+        bool operator==(const Cell&) const = default;
+    };
+    struct Case {
+        const char* what;
+        std::string line;
+        std::string alike; // painted the same but in the cells listed
+        std::vector<Cell> differ;
+    };
+    const Case cases[] = {
+        {"a mark on its letter", "e" + acute + "x", "ex", {{0, 0}}},
+        {"a letter with 300 marks in one cell", "a" + marks + "x", "ax", {{0, 0}}},
+        {"zero-width spaces, joiners and the byte-order mark show nothing",
+         "a" + zwsp + zwnj + zwj + bom + "x",
+         "ax",
+         {}},
+        {"a byte-order mark at the line's start", bom + "x", "x", {}},
+        {"a mark at the line's start on a cell of its own", acute + "x", " x", {{0, 0}}},
+        {"a mark cut out of a control byte's block", "\r" + acute + "x", "\rx", {{0, 0}}},
+        {"a mark at the wrapping column stays with its letter",
+         edge + "e" + acute + "y",
+         edge + "ey",
+         {{0, int(edge.size())}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        memo.Lines().Add(c.line);
+        memo.Lines().Add(c.alike);
+        const QImage image = Render();
+        const std::vector<TTerminalRow> shown = View().ShownRows();
+        // The two lines' rows above the final empty one, the same number of each.
+        const size_t alikeLine = shown.back().Line - 1;
+        std::vector<int> lineRows, alikeRows;
+        for (size_t r = 0; r < shown.size(); ++r) {
+            if (shown[r].Line == alikeLine) alikeRows.push_back(int(r));
+            if (shown[r].Line == alikeLine - 1) lineRows.push_back(int(r));
+        }
+        ASSERT_EQ(lineRows.size(), alikeRows.size());
+        for (size_t row = 0; row < lineRows.size(); ++row)
+            for (int column = 0; column < View().Columns(); ++column) {
+                const bool differs = CellImage(image, View().CellRect(column, lineRows[row])) !=
+                                     CellImage(image, View().CellRect(column, alikeRows[row]));
+                const bool listed =
+                    std::find(c.differ.begin(), c.differ.end(), Cell{int(row), column}) != c.differ.end();
+                EXPECT_EQ(differs, listed) << "row " << row << " column " << column;
+            }
+    }
 }
 
 void Press(QWidget* Widget, Qt::Key Key, const QString& Text = {}, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)

@@ -1,6 +1,7 @@
 // The terminal area's window: its lines as its window text, as a multi-line edit control gives
 // them (what screen readers and programs outside read); the cells of the system's code page; and
-// the cells painted, marks and wrapping included, also through the memo the form holds.
+// the cells painted, marks, characters of zero width and wrapping included, also through the memo
+// the form holds.
 
 // Our names of the virtual keys come before the system's.
 #include "TerminalWindow.h"
@@ -18,6 +19,13 @@
 #include <vector>
 
 namespace {
+
+// 300 combining acute accents in UTF-8.
+const std::string kMarks300 = [] {
+    std::string marks;
+    for (int i = 0; i < 300; ++i) marks += "\xcc\x81";
+    return marks;
+}();
 
 // A terminal window showing lines, in a hidden popup window of its own.
 class TerminalWindowFixture : public ::testing::Test {
@@ -209,6 +217,12 @@ TEST(CodePageCells, EachByteOrCharacterIsItsCells)
         {932, "\x82 ", {0x82, K::Invalid, 1}, 1},
         {932, "\xb1", {0xFF71, K::Text, 1}, 1},
         {932, "\r", {0x0D, K::Control, 1}, 1},
+        // Code pages that hold characters of zero width: at a line's start a combining mark takes
+        // a cell of its own, a joiner none.
+        {1258, "\xec", {0x301, K::LoneMark, 1}, 1},
+        {1255, "\xc8", {0x5B8, K::LoneMark, 1}, 1},
+        {874, "\xe8", {0xE48, K::LoneMark, 1}, 1},
+        {1256, "\x9e", {0x200D, K::Text, 0}, 1},
         // A code page the system lacks converts nothing beyond ASCII.
         {12345, "\xe9", {0xE9, K::Invalid, 1}, 1},
         {12345, "e", {U'e', K::Text, 1}, 1},
@@ -243,6 +257,18 @@ TEST(CodePageCells, RowsAreLaidOutInTheSameCellsThatArePainted)
     bytes.EraseLastCharacter();
     bytes.EraseLastCharacter();
     EXPECT_EQ(bytes.Line(0), "\xd0\x9f\xe4\xb8");
+
+    // A Vietnamese tone mark takes no cell and stays on the row of its letter.
+    const TCodePageCells vietnamese(1258);
+    TLineStore marks(vietnamese);
+    marks.Add("ab\xec"
+              "c\xec\xec");
+    EXPECT_EQ(marks.Cells(0), 3u);
+    EXPECT_EQ(marks.RowStarts(0, 2), (std::vector<size_t>{0, 3}));
+    EXPECT_EQ(marks.Rows(0, 2), 2u);
+    marks.EraseLastCharacter(); // one mark
+    EXPECT_EQ(marks.Line(0), "ab\xec"
+                             "c\xec");
 }
 
 TEST(CodePageCells, TheSystemDecoderIsTheAnsiCodePage)
@@ -342,6 +368,17 @@ TEST_F(TerminalWindowPaint, PaintsEachCellAsItsKindAndWrapsAsTheStoreLaysOut)
          std::string(9, 'x') + "\x82\xa0x",
          {std::vector<Shown>(9, {G}), {{G, 2}, {G}}}},
         {"each line begins a row", 1252, "\r", {{{B}}}},
+        {"a letter with 300 marks takes one cell", CP_UTF8, "a" + kMarks300 + "x", {{{G}, {G}}}},
+        {"joiners take no cell",
+         1256,
+         "a\x9d\x9e"
+         "b",
+         {{{G}, {G}}}},
+        {"a mark at the row's end stays with its letter",
+         1258,
+         std::string(9, 'x') + "e\xec"
+                               "y",
+         {std::vector<Shown>(10, {G}), {{G}}}},
     };
     SizeGrid(10, 4);
     ASSERT_EQ(TerminalWindow::GridOf(terminal).Columns, 10);
@@ -376,6 +413,57 @@ TEST_F(TerminalWindowPaint, PaintsEachCellAsItsKindAndWrapsAsTheStoreLaysOut)
                 if (picture.At(x, y) != 0 && stray++ == 0) first = point;
             }
         EXPECT_EQ(stray, 0) << "first at " << first.x << "," << first.y;
+        TerminalWindow::Of(terminal).Lines = &lines;
+    }
+}
+
+TEST_F(TerminalWindowPaint, ZeroWidthCharactersShowWithTheCellBeforeThem)
+{
+    struct Place {
+        int row, column;
+        bool operator==(const Place&) const = default;
+    };
+    struct Case {
+        const char* what;
+        UINT codePage;
+        std::string line;
+        std::string alike; // painted the same but in the cells listed
+        std::vector<Place> differ;
+    };
+    const std::vector<Case> cases = {
+        {"a tone mark on its letter", 1258, "e\xecx", "ex", {{0, 0}}},
+        {"a letter with 300 marks", CP_UTF8, "a" + kMarks300 + "x", "ax", {{0, 0}}},
+        {"joiners show nothing", 1256, "a\x9d\x9ex", "ax", {}},
+        {"a byte-order mark shows nothing", CP_UTF8, "\xef\xbb\xbfx", "x", {}},
+        {"a mark at the line's start on a cell of its own", 1258, "\xecx", " x", {{0, 0}}},
+        {"a mark cut out of a control byte's block", 1258, "\r\xecx", "\rx", {{0, 0}}},
+        {"a mark at the row's end", 1258, std::string(9, 'x') + "e\xecy", std::string(9, 'x') + "ey", {{0, 9}}},
+    };
+    SizeGrid(10, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<TCodePageCells> codePage =
+            c.codePage == CP_UTF8 ? nullptr : std::make_unique<TCodePageCells>(c.codePage);
+        TLineStore store(codePage ? static_cast<const TCellDecoder&>(*codePage) : Utf8Cells());
+        store.Add(c.line);
+        store.Add(c.alike);
+        TerminalWindow::Of(terminal).Lines = &store;
+        const int rows = int(store.Rows(0, 10));
+        ASSERT_EQ(store.Rows(1, 10), size_t(rows));
+        ASSERT_EQ(TerminalWindow::ShownRows(terminal).size(), size_t(2 * rows));
+        const Picture picture = Render();
+        const auto pixels = [&](const RECT& R) {
+            std::vector<uint32_t> out;
+            for (int y = R.top; y < R.bottom; ++y)
+                for (int x = R.left; x < R.right; ++x) out.push_back(picture.At(x, y));
+            return out;
+        };
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < 10; ++column) {
+                const bool differs = pixels(Cell(column, row)) != pixels(Cell(column, rows + row));
+                const bool listed = std::find(c.differ.begin(), c.differ.end(), Place{row, column}) != c.differ.end();
+                EXPECT_EQ(differs, listed) << "row " << row << " column " << column;
+            }
         TerminalWindow::Of(terminal).Lines = &lines;
     }
 }

@@ -155,34 +155,75 @@ struct TTerminalView::Frame {
     QVector<QPointF> positions, markPositions;
 };
 
-void TTerminalView::PaintCell(Frame& F, const TTerminalCell& Cell, const QRectF& Box, qreal Baseline)
+void TTerminalView::PaintCharacter(Frame& F, char32_t Code, const QRectF& Box, qreal Baseline)
+{
+    if (Code == U' ') return;
+    if (const quint32 glyph = GlyphFor(Code)) {
+        F.glyphs.push_back(glyph);
+        F.positions.push_back({Box.left(), Baseline});
+        return;
+    }
+    // Not in the terminal font: the font system's fallback, kept to its cells.
+    F.painter.save();
+    F.painter.setClipRect(Box, Qt::IntersectClip);
+    F.painter.setPen(F.ink);
+    F.painter.drawText(Box, Qt::AlignCenter, QString::fromUcs4(&Code, 1));
+    F.painter.restore();
+}
+
+void TTerminalView::PaintMark(Frame& F, char32_t Code, const QRectF& Box, qreal Baseline, bool CutOut)
+{
+    if (ZeroWidthOf(Code) != TZeroWidth::Mark) return;
+    if (const quint32 glyph = GlyphFor(Code)) {
+        // Placed by its own outline: a monospaced font draws a mark where the text layout would put
+        // it only on the letters it knows, and not at all on a dotted circle or a block.
+        const QRectF outline = rawFont_.boundingRect(glyph);
+        (CutOut ? F.markGlyphs : F.glyphs).push_back(glyph);
+        (CutOut ? F.markPositions : F.positions).push_back({Box.center().x() - outline.center().x(), Baseline});
+        return;
+    }
+    F.painter.save();
+    F.painter.setClipRect(Box, Qt::IntersectClip);
+    F.painter.setPen(CutOut ? F.background : F.ink);
+    F.painter.drawText(Box, Qt::AlignCenter, QChar(0xA0) + QString::fromUcs4(&Code, 1));
+    F.painter.restore();
+}
+
+void TTerminalView::PaintCell(Frame& F, const TTerminalCell& Cell, std::u32string_view Marks, const QRectF& Box,
+                              qreal Baseline)
 {
     switch (Cell.Kind) {
-    case TCellKind::Text:
-        if (Cell.Code == U' ') return;
-        if (const quint32 glyph = GlyphFor(Cell.Code)) {
-            F.glyphs.push_back(glyph);
-            F.positions.push_back({Box.left(), Baseline});
+    case TCellKind::Text: {
+        if (Marks.empty()) {
+            PaintCharacter(F, Cell.Code, Box, Baseline);
             return;
         }
-        // Not in the terminal font: the font system's fallback, kept to its cells.
-        F.painter.save();
-        F.painter.setClipRect(Box, Qt::IntersectClip);
-        F.painter.setPen(F.ink);
-        F.painter.drawText(Box, Qt::AlignCenter, QString::fromUcs4(&Cell.Code, 1));
-        F.painter.restore();
+        // A letter and marks that make one character (e and U+0301 make é) show as that character.
+        const QString cluster =
+            QString::fromUcs4(&Cell.Code, 1) + QString::fromUcs4(Marks.data(), qsizetype(Marks.size()));
+        const QList<uint> composed = cluster.normalized(QString::NormalizationForm_C).toUcs4();
+        PaintCharacter(F, composed.front(), Box, Baseline);
+        for (qsizetype i = 1; i < composed.size(); ++i) PaintMark(F, composed[i], Box, Baseline, false);
         return;
+    }
     case TCellKind::Control:
         F.painter.fillRect(Box.adjusted(0, 1, 0, -1), F.ink);
         if (const quint32 glyph = GlyphFor(MarkLetter(Cell.Code))) {
             F.markGlyphs.push_back(glyph);
             F.markPositions.push_back({Box.left(), Baseline});
         }
+        for (const char32_t mark : Marks) PaintMark(F, mark, Box, Baseline, true);
         return;
     case TCellKind::Invalid:
         F.painter.setPen(F.ink);
         F.painter.setBrush(Qt::NoBrush);
         F.painter.drawRect(Box.adjusted(1.5, 2.5, -1.5, -2.5));
+        for (const char32_t mark : Marks) PaintMark(F, mark, Box, Baseline, false);
+        return;
+    case TCellKind::LoneMark:
+        PaintCharacter(F, U'\u25CC', Box, Baseline);
+        PaintMark(F, Cell.Code, Box, Baseline, false);
+        for (const char32_t mark : Marks) PaintMark(F, mark, Box, Baseline, false);
         return;
     }
 }
@@ -191,10 +232,18 @@ qreal TTerminalView::PaintRow(Frame& F, const TTerminalRow& Row, qreal Top)
 {
     store_->RowCells(Row, cells_);
     qreal x = TextArea().left();
-    for (const TTerminalCell& cell : cells_) {
-        const QRectF box(x, Top, cellWidth_ * cell.Width, rowHeight_);
-        PaintCell(F, cell, box, Top + ascent_);
-        x = box.right();
+    for (size_t i = 0; i < cells_.size();) {
+        // A cell and the characters of zero width after it, which show with it.
+        size_t next = i + 1;
+        marks_.clear();
+        for (; next < cells_.size() && cells_[next].Width == 0; ++next) marks_.push_back(cells_[next].Code);
+        // Only characters that show nothing begin a line without a cell.
+        if (cells_[i].Width > 0) {
+            const QRectF box(x, Top, cellWidth_ * cells_[i].Width, rowHeight_);
+            PaintCell(F, cells_[i], marks_, box, Top + ascent_);
+            x = box.right();
+        }
+        i = next;
     }
     return x;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The Qt painter of a terminal area: paints the rows of a line store that fit, following the last
 // line, one monospaced cell per character, control bytes and invalid bytes as marks drawn here (no
-// font has a glyph for every control byte). It has no scroll bars. All methods: main thread.
+// font has a glyph for every control byte), characters of zero width with the cell before them. It
+// has no scroll bars. All methods: main thread.
 
 #include <QElapsedTimer>
 #include <QFrame>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TLineStore.h"
@@ -53,7 +55,12 @@ private:
     // The glyph of Code in the terminal font, 0 when the font has none.
     quint32 GlyphFor(char32_t Code);
     struct Frame;
-    void PaintCell(Frame& F, const TTerminalCell& Cell, const QRectF& Box, qreal Baseline);
+    // Paints Cell with Marks, the characters of zero width that show with it (often none).
+    void PaintCell(Frame& F, const TTerminalCell& Cell, std::u32string_view Marks, const QRectF& Box, qreal Baseline);
+    void PaintCharacter(Frame& F, char32_t Code, const QRectF& Box, qreal Baseline);
+    // A combining mark over or under the middle of Box, in ink or cut out of a control's block;
+    // other characters of zero width show nothing.
+    void PaintMark(Frame& F, char32_t Code, const QRectF& Box, qreal Baseline, bool CutOut);
     // Returns where the row's last cell ends.
     qreal PaintRow(Frame& F, const TTerminalRow& Row, qreal Top);
     void DrawGlyphs(QPainter& Painter, const QVector<quint32>& Glyphs, const QVector<QPointF>& Positions,
@@ -66,6 +73,7 @@ private:
     int rowHeight_ = 16;
     qreal ascent_ = 12;
     std::vector<TTerminalCell> cells_;
+    std::u32string marks_;
     QElapsedTimer sincePaint_;
     QTimer repaint_;
 };

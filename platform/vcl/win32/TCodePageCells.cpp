@@ -29,7 +29,8 @@ TCodePageCells::TCodePageCells(UINT CodePage) : codePage_(CodePage)
         const char bytes[1] = {char(byte)};
         const char32_t code = byte < 0x80 ? char32_t(byte) : OneCharacter(CodePage, bytes, 1);
         if (code != 0) {
-            cell = {code, IsControlCode(code) ? TCellKind::Control : TCellKind::Text, 1};
+            cell = CharacterCell(code, 1, false);
+            anyZeroWidth_ = anyZeroWidth_ || cell.Width == 0;
             continue;
         }
         cell = {byte, TCellKind::Invalid, 1};
@@ -41,11 +42,12 @@ size_t TCodePageCells::Decode(std::string_view Bytes, size_t Pos, TTerminalCell&
 {
     const auto lead = static_cast<unsigned char>(Bytes[Pos]);
     Cell = single_[lead];
+    if (Cell.Width == 0 && Pos == 0) Cell = CharacterCell(Cell.Code, 1, true);
     if (!starts_[lead]) return 1;
     for (size_t length = 2; length <= maxCharSize_ && Pos + length <= Bytes.size(); ++length) {
         const char32_t code = OneCharacter(codePage_, Bytes.data() + Pos, int(length));
         if (code != 0) {
-            Cell = {code, IsControlCode(code) ? TCellKind::Control : TCellKind::Text, 2};
+            Cell = CharacterCell(code, 2, Pos == 0);
             return length;
         }
     }
@@ -54,7 +56,7 @@ size_t TCodePageCells::Decode(std::string_view Bytes, size_t Pos, TTerminalCell&
 
 TCellCount TCodePageCells::Measure(std::string_view Bytes) const
 {
-    if (maxCharSize_ == 1) return {Bytes.size(), false};
+    if (maxCharSize_ == 1 && !anyZeroWidth_) return {Bytes.size(), false};
     TCellCount count;
     TTerminalCell cell;
     for (size_t pos = 0; pos < Bytes.size();) {

@@ -4,6 +4,9 @@
 // below 32 and 127 a control, 128 to 159 a control only where the code page gives a C1 control
 // there and no character, a byte the code page does not define an invalid cell. A character of
 // several bytes (the East Asian code pages) takes two cells, as the system's console shows it.
+// A character of zero width takes none, as in UTF-8; a few code pages hold such characters: the
+// Vietnamese tone marks of 1258, the Hebrew points of 1255, the Arabic vowel signs and joiners of
+// 1256, the Thai vowel and tone marks of 874.
 // Every method: any thread (the decoder does not change once made).
 
 #include <windows.h>
@@ -31,4 +34,5 @@ private:
     // Each byte on its own; a byte that begins a character of several bytes is marked instead.
     std::array<TTerminalCell, 256> single_{};
     std::array<bool, 256> starts_{};
+    bool anyZeroWidth_ = false;
 };

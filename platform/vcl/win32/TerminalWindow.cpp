@@ -95,6 +95,14 @@ void Append(std::wstring& Text, std::vector<INT>& Advances, char32_t Code, int W
     Advances.push_back(Width);
 }
 
+// A combining mark drawn over the cell at Left, Width pixels wide; cut out of a control's block.
+struct CombiningMark {
+    int left;
+    int width;
+    char32_t code;
+    bool cutOut;
+};
+
 // What one paint draws with: the device, the grid, the colours, and the row being laid out.
 struct Frame {
     HDC dc;
@@ -107,21 +115,75 @@ struct Frame {
     // each a string that holds a space in every other cell.
     std::wstring text, marks;
     std::vector<INT> textAdvances, markAdvances;
+    std::vector<CombiningMark> combining;
+    std::u32string cluster; // a cell's character and the characters of zero width after it
 };
+
+// Composes Cluster as the system does (MAP_PRECOMPOSED), where it can.
+void Compose(std::u32string& Cluster)
+{
+    std::wstring units;
+    std::vector<INT> advances;
+    for (const char32_t code : Cluster) Append(units, advances, code, 0);
+    std::wstring composed(units.size(), L'\0');
+    const int length =
+        FoldStringW(MAP_PRECOMPOSED, units.data(), int(units.size()), composed.data(), int(composed.size()));
+    if (length <= 0) return;
+    Cluster.clear();
+    for (size_t i = 0; i < size_t(length); ++i) {
+        char32_t code = composed[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < size_t(length) && composed[i + 1] >= 0xDC00 &&
+            composed[i + 1] <= 0xDFFF)
+            code = 0x10000 + ((code - 0xD800) << 10) + (char32_t(composed[++i]) - 0xDC00);
+        Cluster.push_back(code);
+    }
+}
+
+// Placed by its own outline over the middle of its cell: the system draws a mark where the font
+// puts it, which in a monospaced font may be the next cell.
+void PaintCombiningMark(const Frame& F, const CombiningMark& Mark, int Top)
+{
+    std::wstring unit;
+    std::vector<INT> advance;
+    Append(unit, advance, Mark.code, 0);
+    int left = Mark.left;
+    GLYPHMETRICS metrics{};
+    static constexpr MAT2 kIdentity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    if (Mark.code <= 0xFFFF &&
+        GetGlyphOutlineW(F.dc, UINT(Mark.code), GGO_METRICS, &metrics, 0, nullptr, &kIdentity) != GDI_ERROR)
+        left += (Mark.width - int(metrics.gmBlackBoxX)) / 2 - metrics.gmptGlyphOrigin.x;
+    SetTextColor(F.dc, Mark.cutOut ? F.background : F.ink);
+    ExtTextOutW(F.dc, left, Top, 0, nullptr, unit.data(), UINT(unit.size()), nullptr);
+}
 
 // Returns where the row's last cell ends.
 int PaintRow(Frame& F, const TLineStore& Lines, const TTerminalRow& Row, int Top)
 {
     Lines.RowCells(Row, F.cells);
-    F.text.clear(), F.marks.clear(), F.textAdvances.clear(), F.markAdvances.clear();
+    F.text.clear(), F.marks.clear(), F.textAdvances.clear(), F.markAdvances.clear(), F.combining.clear();
     bool anyText = false, anyMark = false;
     int x = F.grid.Area.left;
-    for (const TTerminalCell& cell : F.cells) {
+    for (size_t i = 0; i < F.cells.size();) {
+        const TTerminalCell& cell = F.cells[i];
+        // The characters of zero width after a cell show with it; only characters that show
+        // nothing begin a line without a cell.
+        size_t next = i + 1;
+        F.cluster.assign(1, cell.Code);
+        for (; next < F.cells.size() && F.cells[next].Width == 0; ++next) F.cluster.push_back(F.cells[next].Code);
+        if (cell.Width == 0) {
+            i = next;
+            continue;
+        }
         const int width = F.grid.CellWidth * cell.Width;
+        // A letter and marks that make one character (e and U+0301 make é) show as that character.
+        if (cell.Kind == TCellKind::Text && F.cluster.size() > 1) Compose(F.cluster);
+        for (size_t m = 1; m < F.cluster.size(); ++m)
+            if (ZeroWidthOf(F.cluster[m]) == TZeroWidth::Mark)
+                F.combining.push_back({x, width, F.cluster[m], cell.Kind == TCellKind::Control});
         char32_t text = U' ', mark = U' ';
         switch (cell.Kind) {
         case TCellKind::Text:
-            text = cell.Code;
+            text = F.cluster.front();
             anyText = anyText || text != U' ';
             break;
         case TCellKind::Control: {
@@ -136,10 +198,17 @@ int PaintRow(Frame& F, const TLineStore& Lines, const TTerminalRow& Row, int Top
             FrameRect(F.dc, &outline, F.inkBrush);
             break;
         }
+        case TCellKind::LoneMark:
+            // On a dotted circle, as a mark alone is shown in print.
+            text = U'\u25CC';
+            anyText = true;
+            F.combining.push_back({x, width, cell.Code, false});
+            break;
         }
         Append(F.text, F.textAdvances, text, width);
         Append(F.marks, F.markAdvances, mark, width);
         x += width;
+        i = next;
     }
     if (anyText) {
         SetTextColor(F.dc, F.ink);
@@ -150,6 +219,7 @@ int PaintRow(Frame& F, const TLineStore& Lines, const TTerminalRow& Row, int Top
         ExtTextOutW(F.dc, F.grid.Area.left, Top, 0, nullptr, F.marks.data(), UINT(F.marks.size()),
                     F.markAdvances.data());
     }
+    for (const CombiningMark& mark : F.combining) PaintCombiningMark(F, mark, Top);
     return x;
 }
 
@@ -170,7 +240,7 @@ void Paint(HWND Window, TerminalWindow::Store& Store, HDC Dc)
     IntersectClipRect(Dc, grid.Area.left, grid.Area.top, grid.Area.right, grid.Area.bottom);
     SetBkMode(Dc, TRANSPARENT);
     SetTextAlign(Dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
-    Frame frame{Dc, grid, background, ink, inkBrush.get(), {}, {}, {}, {}, {}};
+    Frame frame{Dc, grid, background, ink, inkBrush.get(), {}, {}, {}, {}, {}, {}, {}};
     const std::vector<TTerminalRow> rows = ShownRows(Store, grid);
     const int top = FirstRowTop(grid, rows.size());
     int caretX = grid.Area.left;

@@ -2,8 +2,9 @@
 // The terminal area's window: paints the memo's line store with GDI in the control's colours
 // (black, white text in the form), no scroll bars, as a grid of whole-pixel cells: the rows that
 // fit, following the last line, and one more partly shown at the top when they overflow. Control
-// bytes show as a block with their letter cut out, invalid bytes as an outline. While the window
-// has the focus and is enabled, a caret stands after the last row's last cell. Main thread.
+// bytes show as a block with their letter cut out, invalid bytes as an outline, combining marks
+// over the cell before them. While the window has the focus and is enabled, a caret stands after
+// the last row's last cell. Main thread.
 
 #include "Exception.h"
 #include "VclTypes.h"
