@@ -10,7 +10,7 @@ constexpr int kDesignDpi = 96;
 
 // The slots of a form window's extra bytes. kTipsPendingSlot is set when a control was given a
 // tip before the form's tooltip window was made.
-enum FormSlot { kDpiSlot, kTooltipSlot, kFontSlot, kTipsPendingSlot };
+enum FormSlot { kDpiSlot, kTooltipSlot, kFontSlot, kTipsPendingSlot, kFocusSlot };
 
 // A form's window: one of this program's classes with a form's extra bytes.
 bool IsForm(HWND Window)
@@ -214,6 +214,10 @@ void SetStatusParts(HWND Bar, const std::vector<int>& Widths)
 void SetFormFont(HWND Form, HFONT Font) { SetFormValue(Form, kFontSlot, reinterpret_cast<LONG_PTR>(Font)); }
 
 HFONT FormFont(HWND Form) { return reinterpret_cast<HFONT>(FormValue(Form, kFontSlot)); }
+
+void SetFocusOnReturn(HWND Form, HWND Control) { SetFormValue(Form, kFocusSlot, reinterpret_cast<LONG_PTR>(Control)); }
+
+HWND FocusOnReturn(HWND Form) { return reinterpret_cast<HWND>(FormValue(Form, kFocusSlot)); }
 
 void SetTooltip(HWND Control, const AnsiString& Text)
 {

@@ -26,7 +26,7 @@ void Place(HWND Window, const RECT& Rect);
 
 // The extra bytes of a form's window class: what the functions here keep on a form. They are
 // read without asking the window server, unlike window properties, and a form asks often.
-constexpr int kFormExtraBytes = 4 * int(sizeof(LONG_PTR));
+constexpr int kFormExtraBytes = 5 * int(sizeof(LONG_PTR));
 
 // Ties Window to Control, so that messages about the window reach the control (the window's user
 // data, which the system's controls leave to the program).
@@ -66,6 +66,10 @@ void SetStatusParts(HWND Bar, const std::vector<int>& Widths);
 // The font a form was given (WM_SETFONT), kept for whoever asks it (WM_GETFONT).
 void SetFormFont(HWND Form, HFONT Font);
 HFONT FormFont(HWND Form);
+
+// The control of Form that had the keyboard focus when Form was last deactivated, or nullptr.
+void SetFocusOnReturn(HWND Form, HWND Control);
+HWND FocusOnReturn(HWND Form);
 
 // The tooltip of Control, shown by its form's tooltip window; an empty text removes it. The
 // tooltip window is made only when the mouse first comes to the form (RelayMouse), which takes
