@@ -9,8 +9,8 @@
 class TEdit : public TControl {
 public:
     TEdit(TComponent* AOwner, TControl* AParent, const TCreateParams& Params = {});
-    // Raises EEncodingError when the box holds a character that the system's code page lacks
-    // (where the box holds other text than 8-bit).
+    // Where the box holds Unicode text (Windows), raises EEncodingError when it holds a character
+    // that the system's code page lacks.
     AnsiString Text() const;
     void SetText(const AnsiString& Value);
 
