@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 using namespace std::chrono_literals;
 
@@ -115,8 +117,12 @@ TEST_F(KeyboardFocus, ComesBackToOpenAfterItsBoxSoThatSpacePressesItAgain)
 TEST_F(KeyboardFocus, ComesBackToTheControlThatHadItAfterAnotherWindow)
 {
     CreateForm();
-    HWND other = CreateWindowExA(0, "STATIC", "another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
-                                 nullptr, nullptr, nullptr, nullptr);
+    // Another program's window, gone with the test.
+    const std::unique_ptr<std::remove_pointer_t<HWND>, decltype(&DestroyWindow)> another(
+        CreateWindowExA(0, "STATIC", "another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                        nullptr, nullptr, nullptr),
+        &DestroyWindow);
+    HWND other = another.get();
     ASSERT_NE(other, nullptr);
     for (TControl* control : {static_cast<TControl*>(Form1->Edit3), static_cast<TControl*>(Form1->Button6)}) {
         SCOPED_TRACE(control->Name());
@@ -127,7 +133,6 @@ TEST_F(KeyboardFocus, ComesBackToTheControlThatHadItAfterAnotherWindow)
         SetActiveWindow(Form1->Handle());
         EXPECT_TRUE(ProcessEventsUntil([&] { return control->Focused(); })) << "focus on " << GetFocus();
     }
-    DestroyWindow(other);
 }
 
 } // namespace
