@@ -32,6 +32,17 @@ constexpr const char* kPrintFlashId = " print(node.flashid())";
 
 AnsiString Quoted(const AnsiString& Text) { return "\"" + EscapeLuaString(Text) + "\""; }
 
+// The text of Box; one the system's code page cannot hold is refused, naming the box as the
+// window labels it, before anything goes out.
+AnsiString TextOf(const TEdit* Box, const char* Label)
+{
+    try {
+        return Box->Text();
+    } catch (const EEncodingError&) {
+        throw EEncodingError(AnsiString("The system's code page cannot represent the text in ") + Label);
+    }
+}
+
 } // namespace
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Description())
@@ -111,8 +122,11 @@ void TForm1::Button1Click(TComponent*)
         IdTelnet1->CloseSession();
         return;
     }
-    IdTelnet1->Port = StrToInt(Edit2->Text());
-    IdTelnet1->Host = Edit1->Text();
+    // Both read first: a box that is refused leaves Port and Host as they were.
+    const AnsiString port = TextOf(Edit2, "PORT");
+    const AnsiString host = TextOf(Edit1, "IP");
+    IdTelnet1->Port = StrToInt(port);
+    IdTelnet1->Host = host;
     IdTelnet1->OpenSession();
 }
 
@@ -136,8 +150,11 @@ void TForm1::FormCreate(TComponent*)
 
 void TForm1::FormClose(TComponent*, TCloseAction&)
 {
-    SettingsIni.WriteString(kSection, "Edit1", Edit1->Text());
-    SettingsIni.WriteString(kSection, "Edit2", Edit2->Text());
+    // Both read first: a box that is refused leaves the file as it was.
+    const AnsiString address = TextOf(Edit1, "IP");
+    const AnsiString port = TextOf(Edit2, "PORT");
+    SettingsIni.WriteString(kSection, "Edit1", address);
+    SettingsIni.WriteString(kSection, "Edit2", port);
 }
 
 void TForm1::Button2Click(TComponent*) { IdTelnet1->SendText(kPrintStationAddress); }
@@ -148,9 +165,9 @@ void TForm1::Button5Click(TComponent*) { IdTelnet1->SendText(kScanAccessPoints);
 void TForm1::Button6Click(TComponent*)
 {
     Sleep(kPauseMs);
-    const AnsiString name = Edit3->Text();
+    const AnsiString name = TextOf(Edit3, "NAME STA");
     if (name.empty()) return;
-    const AnsiString password = Edit4->Text();
+    const AnsiString password = TextOf(Edit4, "PASSWORD STA");
     if (password.empty()) return;
     IdTelnet1->SendText(kModeText);
     Sleep(kPauseMs);
@@ -161,11 +178,13 @@ void TForm1::Button6Click(TComponent*)
 void TForm1::Button7Click(TComponent*)
 {
     Sleep(kPauseMs);
-    const AnsiString name = Edit5->Text();
+    const AnsiString name = TextOf(Edit5, "NAME AP");
     if (name.empty()) return;
+    // Read before the first send, so that a refused box sends nothing.
+    const AnsiString password = TextOf(Edit6, "PASSWORD AP");
     IdTelnet1->SendText(kModeText);
     Sleep(kPauseMs);
-    IdTelnet1->SendText("wifi.ap.config({ssid=" + Quoted(name) + "," + Quoted(Edit6->Text()) + "})");
+    IdTelnet1->SendText("wifi.ap.config({ssid=" + Quoted(name) + "," + Quoted(password) + "})");
     Sleep(kPauseMs);
 }
 

@@ -25,6 +25,12 @@ public:
     using Exception::Exception;
 };
 
+// Text that the system's code page cannot hold exactly.
+class EEncodingError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 class EIniFileException : public Exception {
 public:
     using Exception::Exception;

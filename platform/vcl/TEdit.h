@@ -9,6 +9,8 @@
 class TEdit : public TControl {
 public:
     TEdit(TComponent* AOwner, TControl* AParent, const TCreateParams& Params = {});
+    // Where the box holds Unicode text (Windows), raises EEncodingError when it holds a character
+    // that the system's code page lacks.
     AnsiString Text() const;
     void SetText(const AnsiString& Value);
 

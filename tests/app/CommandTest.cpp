@@ -196,11 +196,12 @@ TEST_F(Commands, SetStaSendsTheBytesOfTheBoxes)
     CreateForm();
     PressOpen(std::to_string(module.Port()));
     ASSERT_TRUE(module.WaitForClient());
-    // Typed characters arrive in the system's code page: UTF-8 here, an 8-bit one on Windows, where
-    // a character it lacks arrives as its stand-in.
-    const std::u16string typed = u"Caf\u00e9 \u041f";
+    // Typed characters go out in the system's code page: UTF-8 here, an 8-bit one on Windows, which
+    // may lack the Cyrillic letter (text it cannot hold is refused: CodePageTextTest).
+    std::u16string typed = u"Caf\u00e9 \u041f";
+    if (!WindowDriver::SystemBytes(typed)) typed = u"Caf\u00e9";
     WindowDriver::Type(Form1->Edit3, typed);
-    const std::string typedBytes = WindowDriver::SystemBytes(typed);
+    const std::string typedBytes = WindowDriver::SystemBytes(typed).value_or("");
 #ifndef _WIN32
     EXPECT_EQ(typedBytes, "Caf\xc3\xa9 \xd0\x9f");
 #endif

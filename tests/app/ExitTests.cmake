@@ -22,6 +22,8 @@ target_include_directories(exit_tests PRIVATE ${kv_exit_dir})
 add_dependencies(exit_tests kelvara kelvara_exit_probe)
 
 if(KELVARA_PLATFORM STREQUAL "win32")
+  # The shipped window program itself, driven through its window.
+  target_sources(exit_tests PRIVATE ${kv_exit_dir}/win32/ProgramExitTest.cpp)
   target_link_libraries(kelvara_exit_probe PRIVATE kv_app user32)
   target_link_libraries(exit_tests PRIVATE kv_app kv_testsupport kv_main_thread_main comctl32 gdi32 user32)
   # The tests run under wine, which shows the build machine's root as drive Z:.

@@ -57,6 +57,8 @@ public:
     std::optional<int> WaitForExit(std::chrono::milliseconds Timeout);
     // Everything written to standard error so far, its lines ended by line feeds alone.
     std::string Stderr() const;
+    // The system's number for the program's process.
+    unsigned long ProcessId() const;
 
 private:
     struct Native;

@@ -73,8 +73,9 @@ public:
     // A click on the window's close button in the title bar.
     static void ClickCloseButton(const TForm& Window);
 
-    // Text as the system's 8-bit code page writes it.
-    static std::string SystemBytes(const std::u16string& Text);
+    // Text as the system's 8-bit code page writes it; nothing when the code page cannot hold it
+    // exactly.
+    static std::optional<std::string> SystemBytes(const std::u16string& Text);
 
     static std::string WindowTitle(const TForm& Window);
     static TitleBarSeen TitleBar(const TForm& Window);

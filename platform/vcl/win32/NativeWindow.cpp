@@ -10,7 +10,7 @@ constexpr int kDesignDpi = 96;
 
 // The slots of a form window's extra bytes. kTipsPendingSlot is set when a control was given a
 // tip before the form's tooltip window was made.
-enum FormSlot { kDpiSlot, kTooltipSlot, kFontSlot, kTipsPendingSlot };
+enum FormSlot { kDpiSlot, kTooltipSlot, kFontSlot, kTipsPendingSlot, kFocusSlot };
 
 // A form's window: one of this program's classes with a form's extra bytes.
 bool IsForm(HWND Window)
@@ -95,16 +95,39 @@ HWND MakeTooltip(HWND Form)
 
 namespace NativeWindow {
 
-HWND CreateChild(const char* ClassName, DWORD Style, DWORD ExStyle, HWND Parent, const TCreateParams& Params)
+namespace {
+
+// Bounds of Params in Parent's client area: the edges are scaled, as the control's bounds are
+// (TControl::SetBounds).
+RECT ChildBounds(HWND Parent, const TCreateParams& Params)
 {
     const int dpi = Dpi(Parent);
-    // The edges are scaled, as the control's bounds are (TControl::SetBounds).
     const int left = Scale(Params.Left, dpi), top = Scale(Params.Top, dpi);
-    const int width = Scale(Params.Left + Params.Width, dpi) - left;
-    const int height = Scale(Params.Top + Params.Height, dpi) - top;
-    HWND window = CreateWindowExA(ExStyle, ClassName, Params.Caption.c_str(), WS_CHILD | Style, left, top, width,
-                                  height, Parent, nullptr, GetModuleHandleA(nullptr), nullptr);
+    return RECT{left, top, Scale(Params.Left + Params.Width, dpi), Scale(Params.Top + Params.Height, dpi)};
+}
+
+} // namespace
+
+HWND CreateChild(const char* ClassName, DWORD Style, DWORD ExStyle, HWND Parent, const TCreateParams& Params)
+{
+    const RECT r = ChildBounds(Parent, Params);
+    HWND window =
+        CreateWindowExA(ExStyle, ClassName, Params.Caption.c_str(), WS_CHILD | Style, r.left, r.top, r.right - r.left,
+                        r.bottom - r.top, Parent, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (window == nullptr) throw Exception(AnsiString("Cannot create a window of class ") + ClassName);
+    return window;
+}
+
+HWND CreateUnicodeChild(const wchar_t* ClassName, DWORD Style, DWORD ExStyle, HWND Parent, const TCreateParams& Params)
+{
+    const RECT r = ChildBounds(Parent, Params);
+    HWND window =
+        CreateWindowExW(ExStyle, ClassName, Wide(Params.Caption).c_str(), WS_CHILD | Style, r.left, r.top,
+                        r.right - r.left, r.bottom - r.top, Parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window == nullptr) {
+        const std::wstring name(ClassName);
+        throw Exception("Cannot create a window of class " + AnsiString(name.begin(), name.end()));
+    }
     return window;
 }
 
@@ -144,6 +167,34 @@ AnsiString Text(HWND Window)
     AnsiString text(size_t(GetWindowTextLengthA(Window)) + 1, '\0');
     text.resize(size_t(GetWindowTextA(Window, text.data(), int(text.size()))));
     return text;
+}
+
+std::wstring WideText(HWND Window)
+{
+    std::wstring text(size_t(GetWindowTextLengthW(Window)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(Window, text.data(), int(text.size()))));
+    return text;
+}
+
+std::wstring Wide(const AnsiString& Text)
+{
+    if (Text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_ACP, 0, Text.data(), int(Text.size()), nullptr, 0);
+    std::wstring wide(size_t(size), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, Text.data(), int(Text.size()), wide.data(), size);
+    return wide;
+}
+
+std::optional<AnsiString> ExactSystemText(const std::wstring& Text)
+{
+    if (Text.empty()) return AnsiString();
+    const int size = WideCharToMultiByte(CP_ACP, 0, Text.data(), int(Text.size()), nullptr, 0, nullptr, nullptr);
+    AnsiString bytes(size_t(size), '\0');
+    WideCharToMultiByte(CP_ACP, 0, Text.data(), int(Text.size()), bytes.data(), size, nullptr, nullptr);
+    // The system puts a look-alike or a question mark where the code page lacks a character, and
+    // says so for some code pages only: the way back tells for every one.
+    if (Wide(bytes) != Text) return std::nullopt;
+    return bytes;
 }
 
 COLORREF ColorRef(TColor Color)
@@ -214,6 +265,10 @@ void SetStatusParts(HWND Bar, const std::vector<int>& Widths)
 void SetFormFont(HWND Form, HFONT Font) { SetFormValue(Form, kFontSlot, reinterpret_cast<LONG_PTR>(Font)); }
 
 HFONT FormFont(HWND Form) { return reinterpret_cast<HFONT>(FormValue(Form, kFontSlot)); }
+
+void SetFocusOnReturn(HWND Form, HWND Control) { SetFormValue(Form, kFocusSlot, reinterpret_cast<LONG_PTR>(Control)); }
+
+HWND FocusOnReturn(HWND Form) { return reinterpret_cast<HWND>(FormValue(Form, kFocusSlot)); }
 
 void SetTooltip(HWND Control, const AnsiString& Text)
 {

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 class TControl;
@@ -19,6 +21,10 @@ namespace NativeWindow {
 // pixels per inch. Controls are made with WS_VISIBLE, as most stay: a hidden form shows nothing
 // of them yet, and they are spared a show.
 HWND CreateChild(const char* ClassName, DWORD Style, DWORD ExStyle, HWND Parent, const TCreateParams& Params = {});
+// The same as a window of the system's Unicode interface: what the user types or pastes reaches
+// it as it is, not through the system's code page.
+HWND CreateUnicodeChild(const wchar_t* ClassName, DWORD Style, DWORD ExStyle, HWND Parent,
+                        const TCreateParams& Params = {});
 
 // Moves the child Window to Rect (its parent's client coordinates) unless it is there already:
 // a form is laid out from several settings that often agree, and each move costs the system.
@@ -26,7 +32,7 @@ void Place(HWND Window, const RECT& Rect);
 
 // The extra bytes of a form's window class: what the functions here keep on a form. They are
 // read without asking the window server, unlike window properties, and a form asks often.
-constexpr int kFormExtraBytes = 4 * int(sizeof(LONG_PTR));
+constexpr int kFormExtraBytes = 5 * int(sizeof(LONG_PTR));
 
 // Ties Window to Control, so that messages about the window reach the control (the window's user
 // data, which the system's controls leave to the program).
@@ -39,6 +45,12 @@ TControl* ControlOf(HWND Window);
 std::vector<TControl*> ControlsIn(HWND Window);
 
 AnsiString Text(HWND Window);
+// The window's text as UTF-16, as the window holds it.
+std::wstring WideText(HWND Window);
+// Text in the system's code page as UTF-16, and back; nothing when the code page cannot hold
+// Text exactly.
+std::wstring Wide(const AnsiString& Text);
+std::optional<AnsiString> ExactSystemText(const std::wstring& Text);
 
 // A colour of the description as the system's colour value, system scheme colours included.
 COLORREF ColorRef(TColor Color);
@@ -66,6 +78,10 @@ void SetStatusParts(HWND Bar, const std::vector<int>& Widths);
 // The font a form was given (WM_SETFONT), kept for whoever asks it (WM_GETFONT).
 void SetFormFont(HWND Form, HFONT Font);
 HFONT FormFont(HWND Form);
+
+// The control of Form that had the keyboard focus when Form was last deactivated, or nullptr.
+void SetFocusOnReturn(HWND Form, HWND Control);
+HWND FocusOnReturn(HWND Form);
 
 // The tooltip of Control, shown by its form's tooltip window; an empty text removes it. The
 // tooltip window is made only when the mouse first comes to the form (RelayMouse), which takes

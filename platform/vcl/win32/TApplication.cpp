@@ -91,12 +91,14 @@ void TApplication::Run()
         // No thread waits on the termination event: whoever raises a request tells the loop.
         const TerminationNoticeScope notice(*this);
         MainForm_->Show();
+        // The Unicode routines: the 8-bit ones would pass a typed character through the system's
+        // code page before the edit boxes see it.
         MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             NativeWindow::RelayMouse(message);
-            if (!IsDialogMessageA(MainForm_->Handle(), &message)) {
+            if (!IsDialogMessageW(MainForm_->Handle(), &message)) {
                 TranslateMessage(&message);
-                DispatchMessageA(&message);
+                DispatchMessageW(&message);
             }
         }
     }

@@ -105,6 +105,18 @@ void KeepOnWorkArea(HWND Window)
         SetWindowPos(Window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Gives the focus back to the control of Form that had it when Form was last deactivated, as a
+// dialog does; false when that control is gone or cannot take it now.
+bool ReturnFocus(HWND Form)
+{
+    HWND control = NativeWindow::FocusOnReturn(Form);
+    if (control == nullptr || !IsWindow(control) || !IsChild(Form, control) || !IsWindowVisible(control) ||
+        !IsWindowEnabled(control))
+        return false;
+    SetFocus(control);
+    return true;
+}
+
 } // namespace
 
 struct TForm::Window {
@@ -143,6 +155,21 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
         NativeWindow::SetFormFont(Window, reinterpret_cast<HFONT>(WParam));
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(NativeWindow::FormFont(Window));
+    case WM_ACTIVATE:
+        // Without this the system gives the focus to the form itself when it is active again
+        // (after a message box, or after the user was in another window): no control would have
+        // it, and the keyboard would do nothing.
+        if (LOWORD(WParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus != nullptr && IsChild(Window, focus)) NativeWindow::SetFocusOnReturn(Window, focus);
+            return 0;
+        }
+        if (HIWORD(WParam) == 0 && ReturnFocus(Window)) return 0;
+        break;
+    case WM_SETFOCUS:
+        // Restored from the task bar, the form itself is given the focus.
+        if (ReturnFocus(Window)) return 0;
+        break;
     case WM_CLOSE:
         if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) form->Close();
         return 0;

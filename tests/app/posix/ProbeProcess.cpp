@@ -95,3 +95,5 @@ std::optional<int> ProbeProcess::WaitForExit(std::chrono::milliseconds Timeout)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
+
+unsigned long ProbeProcess::ProcessId() const { return static_cast<unsigned long>(native_->pid); }

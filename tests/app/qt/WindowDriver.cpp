@@ -144,9 +144,12 @@ void WindowDriver::ClickCloseButton(const TForm& Window)
     QApplication::sendEvent(Window.Handle()->windowHandle(), &click);
 }
 
-std::string WindowDriver::SystemBytes(const std::u16string& Text)
+std::optional<std::string> WindowDriver::SystemBytes(const std::u16string& Text)
 {
-    return QString::fromUtf16(Text.data(), qsizetype(Text.size())).toLocal8Bit().toStdString();
+    const QString text = QString::fromUtf16(Text.data(), qsizetype(Text.size()));
+    const QByteArray bytes = text.toLocal8Bit();
+    if (QString::fromLocal8Bit(bytes) != text) return std::nullopt;
+    return bytes.toStdString();
 }
 
 std::string WindowDriver::WindowTitle(const TForm& Window) { return FromQString(Window.Handle()->windowTitle()); }

@@ -204,3 +204,5 @@ std::optional<int> ProbeProcess::WaitForExit(std::chrono::milliseconds Timeout)
     native_->process.hProcess = nullptr;
     return int(code);
 }
+
+unsigned long ProbeProcess::ProcessId() const { return native_->process.dwProcessId; }

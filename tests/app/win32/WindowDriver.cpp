@@ -228,8 +228,7 @@ void WindowDriver::Click(const TControl* Button) { SendMessageA(Button->Handle()
 
 void WindowDriver::Type(const TControl* Control, const std::u16string& Text)
 {
-    // The keyboard's character for a window of the 8-bit interface arrives in the system's code
-    // page, as the system converts it.
+    // The keyboard's character as the system hands it to a window of the Unicode interface.
     for (const char16_t typed : Text) SendMessageW(Control->Handle(), WM_CHAR, WPARAM(typed), 1);
 }
 
@@ -256,12 +255,16 @@ void WindowDriver::PressTab(const TForm& Window, bool Forward)
 
 void WindowDriver::ClickCloseButton(const TForm& Window) { SendMessageA(Window.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }
 
-std::string WindowDriver::SystemBytes(const std::u16string& Text)
+std::optional<std::string> WindowDriver::SystemBytes(const std::u16string& Text)
 {
     const auto* wide = reinterpret_cast<const wchar_t*>(Text.data());
     const int size = WideCharToMultiByte(CP_ACP, 0, wide, int(Text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(size_t(size), '\0');
     WideCharToMultiByte(CP_ACP, 0, wide, int(Text.size()), bytes.data(), size, nullptr, nullptr);
+    // The system writes a look-alike or a question mark for a character the code page lacks.
+    std::wstring back(Text.size() + 1, L'\0');
+    back.resize(size_t(MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, back.data(), int(back.size()))));
+    if (back != std::wstring(wide, Text.size())) return std::nullopt;
     return bytes;
 }
 
