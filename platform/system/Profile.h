@@ -15,12 +15,12 @@ std::string GetPrivateProfileString(std::string_view Section, std::string_view K
                                     size_t BufferSize, const std::string& Path);
 
 // Sets Key of Section to Value, creating the file, the section and the key as needed; every other
-// byte of the file stays as it was. A value is one line: it is cut at its first line break. A
-// symbolic link is written through to its target. The file is replaced in one step (a new file
-// beside it, then a rename), so that a failure leaves the old file whole; where that cannot be
-// done but the file can be written (or it has other names), it is rewritten in place. Owner and
-// mode stay; a new file gets the mode the umask gives. Returns false when the file could not be
-// written.
+// byte of the file stays as it was. A value is one line: it is cut at its first line break (a
+// lone carriage return is none). A symbolic link is written through to its target. The file is
+// replaced in one step (a new file beside it, then a rename), so that a failure leaves the old
+// file whole; where that cannot be done but the file can be written (or it has other names), it
+// is rewritten in place. Owner and mode stay; a new file gets the mode the umask gives. Returns
+// false when the file could not be written.
 bool WritePrivateProfileString(std::string_view Section, std::string_view Key, std::string_view Value,
                                const std::string& Path);
 

@@ -114,6 +114,7 @@ TEST_F(Settings, AValueNobodyEditedIsWrittenBackByteForByte)
         {"UTF-8 of every length", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x93\xb6", "\xd0\x9f"},
         {"overlong and surrogate forms", "\xc0\xaf\xed\xa0\x80", "\xf4\x90\x80\x80"},
         {"the private-use block that stands for lone bytes", "\xee\xbe\x80\xee\xbf\xbf", "\xef\x80\x80"},
+        {"a carriage return inside", "a\rb", "2\r3"},
     };
     for (const Unedited& c : kCases) {
         SCOPED_TRACE(c.name);

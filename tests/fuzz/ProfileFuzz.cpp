@@ -25,7 +25,9 @@ void Check(bool ok)
 
 std::string Expected(std::string value)
 {
-    value = value.substr(0, value.find_first_of("\r\n"));
+    const size_t lineFeed = value.find('\n');
+    if (lineFeed != std::string::npos)
+        value.resize(lineFeed > 0 && value[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed);
     return value.substr(0, 2047);
 }
 
