@@ -15,10 +15,16 @@ std::optional<std::string> ReadOld(const ProfileFileOps& files, const ProfileFil
     return files.Read(file.Path);
 }
 
-// One step when the system allows it, in place when only the file itself can be written.
-bool Store(const ProfileFileOps& files, const ProfileFileOps::Target& file, std::string_view text)
+// One step when the system allows it, in place when only the file itself can be written. An
+// in-place write that fails part way would leave the front of the new text over the old: the old
+// text goes back, so that the file holds the one or the other.
+bool Store(const ProfileFileOps& files, const ProfileFileOps::Target& file, std::string_view old, std::string_view text)
 {
-    return files.Replace(file, text) || (file.Exists && files.Overwrite(file, text));
+    if (files.Replace(file, text)) return true;
+    if (!file.Exists) return false;
+    if (files.Overwrite(file, text)) return true;
+    (void)files.Overwrite(file, old); // the failure is reported whether or not this works
+    return false;
 }
 
 } // namespace
@@ -47,5 +53,5 @@ bool WritePrivateProfileString(std::string_view Section, std::string_view Key, s
     if (!file) return false;
     const std::optional<std::string> old = ReadOld(Files, *file);
     if (!old) return false;
-    return Store(Files, *file, SpliceKey(*old, Section, keyLine));
+    return Store(Files, *file, *old, SpliceKey(*old, Section, keyLine));
 }

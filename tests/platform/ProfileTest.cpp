@@ -414,13 +414,14 @@ TEST_F(ProfileFile, AWritableFileIsWrittenWhereNoFileCanBeReplacedBesideIt)
 }
 
 // The system's file operations with the one-step replace refused, as a file bind-mounted into a
-// container refuses the rename, and the in-place write failing, as on a full disk.
+// container refuses the rename, and the in-place write failing: before the first byte, as on a
+// full disk, or part way through, as on an I/O error, leaving the front of the new text over the
+// old. Only the first in-place write fails; a later one (putting the old text back) works.
+enum class InPlace { Works, Fails, FailsPartWay };
+
 class RefusingFileOps final : public ProfileFileOps {
 public:
-    RefusingFileOps(bool ReplaceWorks, bool OverwriteWorks)
-        : replaceWorks_(ReplaceWorks), overwriteWorks_(OverwriteWorks)
-    {
-    }
+    RefusingFileOps(bool ReplaceWorks, InPlace Overwrite) : replaceWorks_(ReplaceWorks), overwrite_(Overwrite) {}
     std::optional<std::string> Read(const std::string& Path) const override { return System().Read(Path); }
     std::optional<Target> FindWritable(const std::string& Path) const override { return System().FindWritable(Path); }
     bool Replace(const Target& File, std::string_view Text) const override
@@ -429,40 +430,48 @@ public:
     }
     bool Overwrite(const Target& File, std::string_view Text) const override
     {
-        overwriteTried_ = true;
-        return overwriteWorks_ && System().Overwrite(File, Text);
+        if (overwriteTried_++ > 0 || overwrite_ == InPlace::Works) return System().Overwrite(File, Text);
+        if (overwrite_ == InPlace::FailsPartWay) {
+            std::fstream file(File.Path, std::ios::binary | std::ios::in | std::ios::out);
+            file.write(Text.data(), std::streamsize(Text.size() - 3));
+        }
+        return false;
     }
-    bool OverwriteTried() const { return overwriteTried_; }
+    bool OverwriteTried() const { return overwriteTried_ > 0; }
 
 private:
     bool replaceWorks_;
-    bool overwriteWorks_;
-    mutable bool overwriteTried_ = false;
+    InPlace overwrite_;
+    mutable int overwriteTried_ = 0;
 };
 
 TEST_F(ProfileFile, WhereReplacingIsRefusedTheFileIsRewrittenInPlace)
 {
+    const std::string old = "[Edits]\r\nEdit1=old\r\nEdit2=23\r\n";
+    const std::string written = "[Edits]\r\nEdit1=10.1.2.3\r\nEdit2=23\r\n";
     const struct {
         const char* name;
-        bool exists, replaceWorks, overwriteWorks;
+        bool exists, replaceWorks;
+        InPlace overwrite;
         bool written, overwriteTried;
     } cases[] = {
-        {"replace works", true, true, true, true, false},
-        {"replace refused", true, false, true, true, true},
-        {"replace refused, in-place write fails", true, false, false, false, true},
-        {"replace refused for a new file", false, false, true, false, false},
+        {"replace works", true, true, InPlace::Works, true, false},
+        {"replace refused", true, false, InPlace::Works, true, true},
+        {"replace refused, in-place write fails", true, false, InPlace::Fails, false, true},
+        {"replace refused, in-place write fails part way", true, false, InPlace::FailsPartWay, false, true},
+        {"replace refused for a new file", false, false, InPlace::Works, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(path);
-        if (c.exists) Write("[Edits]\r\nEdit1=old\r\n");
+        if (c.exists) Write(old);
         const struct stat before = StatOf(path);
-        const RefusingFileOps files(c.replaceWorks, c.overwriteWorks);
+        const RefusingFileOps files(c.replaceWorks, c.overwrite);
 
-        EXPECT_EQ(WritePrivateProfileString("Edits", "Edit1", "new", path, files), c.written);
+        EXPECT_EQ(WritePrivateProfileString("Edits", "Edit1", "10.1.2.3", path, files), c.written);
         EXPECT_EQ(files.OverwriteTried(), c.overwriteTried);
         if (c.exists) {
-            EXPECT_EQ(Content(), c.written ? "[Edits]\r\nEdit1=new\r\n" : "[Edits]\r\nEdit1=old\r\n");
+            EXPECT_EQ(Content(), c.written ? written : old);
             EXPECT_EQ(StatOf(path).st_ino == before.st_ino, !c.replaceWorks);
         }
         EXPECT_EQ(Entries(dir), c.exists ? std::vector<std::string>{"kelvara.ini"} : std::vector<std::string>{});
