@@ -1,6 +1,7 @@
 #pragma once
-// Profile (INI) file routines on a named file; the format is ProfileText.h's. Any thread, but not
-// two writers on one file at once.
+// Profile (INI) file routines on a named file; the format is ProfileText.h's, the file's
+// encoding ProfileEncoding.h's: in a UTF-16 file, texts go in and come out in the system's code
+// page, as with the system's own routines. Any thread, but not two writers on one file at once.
 
 #include <cstddef>
 #include <string>

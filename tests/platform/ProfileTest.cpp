@@ -24,6 +24,7 @@
 #include "Profile.h"
 #include "ProfileFileOps.h"
 #include "TIniFile.h"
+#include "UnicodeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -133,6 +134,10 @@ TEST_F(ProfileFile, ReadingWhatAFileHolds)
          "\x01\x02", "<default>"},
         {"binary line is no section", std::string("\0[Edits]\nEdit1=x\n", 17), "<default>", "<default>"},
         {"bytes that are not UTF-8", "[Edits]\r\nEdit1=caf\xe9 \xff\xfe\r\nEdit2=\xc3\r\n", "caf\xe9 \xff\xfe", "\xc3"},
+        {"saved as Unicode", UnicodeFile(u"[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n"), "10.0.0.7", "2323"},
+        {"saved as Unicode, line feeds only", UnicodeFile(u"; \u0141\u00f3d\u017a\n[Edits]\nEdit2=23\n"), "<default>",
+         "23"},
+        {"UTF-8 mark before the first section", "\xef\xbb\xbf[Edits]\r\nEdit1=10.0.0.7\r\n", "10.0.0.7", "<default>"},
     };
     for (const auto& c : cases) {
         fs::remove(path);
@@ -187,6 +192,41 @@ TEST_F(ProfileFile, WritingKeepsEverythingElse)
     ASSERT_TRUE(WritePrivateProfileString("Edits", "Edit2", "2323", path));
     EXPECT_EQ(Content(), "; settings\r\n[Other]\r\nKey=1\r\n\r\n[Edits]\r\nEdit2=2323\r\nExtra=keep\r\n"
                          "Edit1=192.168.4.1\r\n[Last]\r\nA=b");
+}
+
+// A file stays in the encoding and with the line ends it has.
+TEST_F(ProfileFile, WritingKeepsTheFilesEncodingAndLineEnds)
+{
+    const struct {
+        const char* name;
+        std::string old;
+        std::string written;
+    } cases[] = {
+        {"8-bit", "[Edits]\nEdit1=old\n", "[Edits]\nEdit1=10.0.0.9\nEdit2=2424\n"},
+        {"UTF-8 mark kept", "\xef\xbb\xbf[Edits]\r\nEdit1=old\r\n",
+         "\xef\xbb\xbf[Edits]\r\nEdit1=10.0.0.9\r\nEdit2=2424\r\n"},
+        {"UTF-8 mark alone", "\xef\xbb\xbf", "\xef\xbb\xbf[Edits]\r\nEdit1=10.0.0.9\r\nEdit2=2424\r\n"},
+        {"Unicode", UnicodeFile(u"[Edits]\r\nEdit1=old\r\n[Other]\r\nA=1\r\n"),
+         UnicodeFile(u"[Edits]\r\nEdit1=10.0.0.9\r\nEdit2=2424\r\n[Other]\r\nA=1\r\n")},
+        {"Unicode, line feeds only", UnicodeFile(u"[Other]\nA=1\n"),
+         UnicodeFile(u"[Other]\nA=1\n[Edits]\nEdit1=10.0.0.9\nEdit2=2424\n")},
+        {"Unicode mark alone", UnicodeFile(u""), UnicodeFile(u"[Edits]\r\nEdit1=10.0.0.9\r\nEdit2=2424\r\n")},
+        {"Unicode text beyond ASCII, a pair and lone surrogates stay",
+         UnicodeFile(u"; \u0141\u00f3d\u017a \u0414\u043e\u043c \U0001F4F6\r\n[Edits]\r\n;\xdc00\xd800\r\n"),
+         UnicodeFile(u"; \u0141\u00f3d\u017a \u0414\u043e\u043c \U0001F4F6\r\n[Edits]\r\n;\xdc00\xd800\r\n"
+                     u"Edit1=10.0.0.9\r\nEdit2=2424\r\n")},
+        {"Unicode of an odd length: the last byte gets its zero", UnicodeFile(u"[Other]\r\n") + "x",
+         UnicodeFile(u"[Other]\r\nx\r\n[Edits]\r\nEdit1=10.0.0.9\r\nEdit2=2424\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.old);
+        ASSERT_TRUE(WritePrivateProfileString("Edits", "Edit1", "10.0.0.9", path));
+        ASSERT_TRUE(WritePrivateProfileString("Edits", "Edit2", "2424", path));
+        EXPECT_EQ(Content(), c.written);
+        EXPECT_EQ(Read("Edit1"), "10.0.0.9");
+        EXPECT_EQ(Read("Edit2"), "2424");
+    }
 }
 
 TEST_F(ProfileFile, NewFileHasTheSectionAndBothKeys)
