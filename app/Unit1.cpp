@@ -131,6 +131,8 @@ void TForm1::FormCreate(TComponent*)
 
 void TForm1::FormClose(TComponent*, TCloseAction&)
 {
+    // Another copy closing at the same moment must not leave its port beside this one's address.
+    const ProfileLock lock = SettingsIni.Lock();
     SettingsIni.WriteString(kSection, "Edit1", Edit1->Text());
     SettingsIni.WriteString(kSection, "Edit2", Edit2->Text());
 }

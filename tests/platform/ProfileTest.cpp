@@ -13,16 +13,21 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "CondVar.h"
+#include "MutexLock.h"
 #include "Profile.h"
 #include "ProfileFileOps.h"
+#include "ProfileLock.h"
 #include "TIniFile.h"
 #include "UnicodeFile.h"
 
@@ -297,6 +302,91 @@ TEST_F(ProfileFile, NoTemporaryFilesLeftBehind)
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"kelvara.ini"});
 }
 
+// Raised once, by any thread; waited for with a deadline, so that a fault fails the test instead
+// of hanging it.
+class Signal {
+public:
+    void Raise()
+    {
+        const MutexLock lock(mutex_);
+        raised_ = true;
+        changed_.NotifyAll();
+    }
+    bool Wait()
+    {
+        const MutexLock lock(mutex_);
+        const auto deadline = CondVar::Clock::now() + std::chrono::seconds(60);
+        while (!raised_ && changed_.WaitUntil(mutex_, deadline)) {
+        }
+        return raised_;
+    }
+
+private:
+    Mutex mutex_;
+    CondVar changed_;
+    bool raised_ GUARDED_BY(mutex_) = false;
+};
+
+// The system's file operations, raising Busy when a lock they try is held by another writer.
+class WatchedLockFileOps final : public ProfileFileOps {
+public:
+    explicit WatchedLockFileOps(Signal& Busy) : busy_(Busy) {}
+    std::optional<std::string> Read(const std::string& Path) const override { return System().Read(Path); }
+    std::optional<Target> FindWritable(const std::string& Path) const override { return System().FindWritable(Path); }
+    bool Replace(const Target& File, std::string_view Text) const override { return System().Replace(File, Text); }
+    bool Overwrite(const Target& File, std::string_view Text) const override { return System().Overwrite(File, Text); }
+    LockAttempt TryLock(const std::string& Path) const override
+    {
+        LockAttempt attempt = System().TryLock(Path);
+        if (attempt.Busy) busy_.Raise();
+        return attempt;
+    }
+
+private:
+    Signal& busy_;
+};
+
+// Two programs closing at once: each one's address and port stay together. The first holds the
+// lock between its two writes until the second has found it held; without the lock, the second's
+// pair would land in between and leave the first's port beside the second's address.
+TEST_F(ProfileFile, TwoWritersHoldingTheLockDoNotMixTheirValues)
+{
+    Write("[Edits]\r\nEdit1=old\r\nEdit2=old\r\n");
+    Signal secondWaitsOrIsDone;
+    const WatchedLockFileOps watched(secondWaitsOrIsDone);
+    std::thread second;
+    {
+        TIniFile ini(path);
+        const ProfileLock first = ini.Lock();
+        EXPECT_TRUE(first.Held());
+        ini.WriteString("Edits", "Edit1", "10.0.0.1");
+        second = std::thread([&] {
+            {
+                const ProfileLock lock(path, watched);
+                EXPECT_TRUE(lock.Held());
+                EXPECT_TRUE(WritePrivateProfileString("Edits", "Edit1", "10.0.0.2", path));
+                EXPECT_TRUE(WritePrivateProfileString("Edits", "Edit2", "2002", path));
+            }
+            secondWaitsOrIsDone.Raise();
+        });
+        EXPECT_TRUE(secondWaitsOrIsDone.Wait());
+        ini.WriteString("Edits", "Edit2", "1001");
+    }
+    second.join();
+    EXPECT_EQ(Read("Edit1"), "10.0.0.2");
+    EXPECT_EQ(Read("Edit2"), "2002");
+    EXPECT_EQ(Content(), "[Edits]\r\nEdit1=10.0.0.2\r\nEdit2=2002\r\n");
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"kelvara.ini"}); // the lock file goes with the lock
+}
+
+// Where no lock file can be made, the writes go ahead without the lock, at once.
+TEST_F(ProfileFile, WhereNoLockCanBeMadeTheWritesGoAheadWithoutIt)
+{
+    const std::string missing = (dir / "missing" / "kelvara.ini").string();
+    const ProfileLock lock(missing);
+    EXPECT_FALSE(lock.Held());
+}
+
 // Links, owners, modes, umask, FIFOs and devices are POSIX file-system matters; the Windows
 // routines' read-only attribute and replace are covered above and by the differential test.
 #ifndef _WIN32
@@ -468,6 +558,7 @@ public:
     {
         return replaceWorks_ && System().Replace(File, Text);
     }
+    LockAttempt TryLock(const std::string& Path) const override { return System().TryLock(Path); }
     bool Overwrite(const Target& File, std::string_view Text) const override
     {
         if (overwriteTried_++ > 0 || overwrite_ == InPlace::Works) return System().Overwrite(File, Text);
