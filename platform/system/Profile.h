@@ -1,7 +1,8 @@
 #pragma once
 // Profile (INI) file routines on a named file; the format is ProfileText.h's, the file's
 // encoding ProfileEncoding.h's: in a UTF-16 file, texts go in and come out in the system's code
-// page, as with the system's own routines. Any thread, but not two writers on one file at once.
+// page, as with the system's own routines. Any thread; writers of one file that may run at the
+// same time hold its ProfileLock, or one may lose the other's write.
 
 #include <cstddef>
 #include <string>

@@ -1,5 +1,7 @@
 #include "ProfileEncoding.h"
 
+#include <utility>
+
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xef\xbb\xbf";
