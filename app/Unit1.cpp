@@ -153,6 +153,8 @@ void TForm1::FormClose(TComponent*, TCloseAction&)
     // Both read first: a box that is refused leaves the file as it was.
     const AnsiString address = TextOf(Edit1, "IP");
     const AnsiString port = TextOf(Edit2, "PORT");
+    // Another copy closing at the same moment must not leave its port beside this one's address.
+    const ProfileLock lock = SettingsIni.Lock();
     SettingsIni.WriteString(kSection, "Edit1", address);
     SettingsIni.WriteString(kSection, "Edit2", port);
 }

@@ -16,3 +16,5 @@ void TIniFile::WriteString(const AnsiString& Section, const AnsiString& Ident, c
     if (!WritePrivateProfileString(Section, Ident, Value, FileName_))
         throw EIniFileException("Unable to write to " + FileName_);
 }
+
+ProfileLock TIniFile::Lock() const { return ProfileLock(FileName_); }

@@ -3,6 +3,7 @@
 // profile routine call on that file.
 
 #include "Exception.h"
+#include "ProfileLock.h"
 
 class TIniFile {
 public:
@@ -15,6 +16,10 @@ public:
 
     // Main thread. Raises EIniFileException "Unable to write to <file name>" when the write fails.
     void WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value);
+
+    // Main thread. Holds the file's lock (ProfileLock.h) until the result goes, so that the values
+    // written meanwhile are not mixed with those another program writes at the same time.
+    ProfileLock Lock() const;
 
 private:
     AnsiString FileName_;

@@ -3,6 +3,7 @@
 // Each system supplies its own (posix/, win32/); the format and the order of the steps are shared.
 // Stateless; any thread.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,16 @@ public:
     struct Target {
         std::string Path;
         bool Exists = false;
+    };
+
+    // The lock of one file's writers, held until it goes.
+    class HeldLock {
+    public:
+        virtual ~HeldLock() = default;
+    };
+    struct LockAttempt {
+        std::unique_ptr<HeldLock> Held; // the lock, when nobody held it
+        bool Busy = false;              // another writer holds it
     };
 
     virtual ~ProfileFileOps() = default;
@@ -35,6 +46,12 @@ public:
     // (no file can be made there, the owner cannot be kept, the file has other names, the
     // rename is refused).
     virtual bool Replace(const Target& File, std::string_view Text) const = 0;
+
+    // Any thread. Takes the lock that writers of the file a write to Path lands in hold across
+    // writes that belong together, when nobody holds it; never waits. The lock is the system's
+    // file locking on a hidden lock file beside the file, removed again when the lock goes; the
+    // file itself is not touched. Neither held nor busy where no lock file can be made.
+    virtual LockAttempt TryLock(const std::string& Path) const = 0;
 
     // Any thread. Overwrites the existing File with Text in place, flushed to disk; owner, mode and
     // links stay as they are. For a file that can be written but not replaced. False when the

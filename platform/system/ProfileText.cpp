@@ -94,8 +94,11 @@ std::optional<std::string_view> FindProfileValue(std::string_view Text, std::str
 
 std::string FormatKeyLine(std::string_view Key, std::string_view Value)
 {
-    Value = Value.substr(0, Value.find_first_of("\r\n"));
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    // A lone carriage return ends no line (ForEachLine), so it stays part of the value.
+    const size_t lineFeed = Value.find('\n');
+    if (lineFeed != std::string_view::npos)
+        Value = Value.substr(0, lineFeed > 0 && Value[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed);
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
     const bool quote = !Value.empty() && (blank(Value.front()) || blank(Value.back()) || IsQuoted(Value));
     std::string line(Key);
     line += '=';

@@ -13,8 +13,9 @@
 std::optional<std::string_view> FindProfileValue(std::string_view Text, std::string_view Section, std::string_view Key);
 
 // The line, without its line end, that stores Value under Key so that it reads back unchanged:
-// the value is cut at its first line break, and quoted when blanks at either end or quotes
-// around it would otherwise be lost on reading.
+// the value is cut at its first line break (a line feed, or a carriage return and line feed; a
+// lone carriage return is kept), and quoted when blanks at either end or quotes around it would
+// otherwise be lost on reading.
 std::string FormatKeyLine(std::string_view Key, std::string_view Value);
 
 // Old with KeyLine ("key=value", no line end) put in place of the line of that key in the first

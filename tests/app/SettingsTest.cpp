@@ -10,6 +10,7 @@
 
 #include "FormFixture.h"
 #include "Profile.h"
+#include "UnicodeFile.h"
 #include "WindowDriver.h"
 
 namespace {
@@ -47,6 +48,10 @@ TEST_F(Settings, AddressAndPortComeFromTheFileOrTheirDefaults)
         {"cut through a two-byte character", "[Edits]\r\nEdit1=" + std::string(2046, 'a') + "\xd0\x9f\r\n",
          std::string(2046, 'a') + "\xd0", "23"},
         {"legacy code page bytes", "[Edits]\r\nEdit1=Caf\xe9\r\nEdit2=\xff\xfe\x80\r\n", "Caf\xe9", "\xff\xfe\x80"},
+        {"saved as Unicode by Notepad", UnicodeFile(u"[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n"), "10.0.0.7",
+         "2323"},
+        {"UTF-8 with its byte-order mark", "\xef\xbb\xbf[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n", "10.0.0.7",
+         "2323"},
     };
     for (const Row& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -114,6 +119,7 @@ TEST_F(Settings, AValueNobodyEditedIsWrittenBackByteForByte)
         {"UTF-8 of every length", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x93\xb6", "\xd0\x9f"},
         {"overlong and surrogate forms", "\xc0\xaf\xed\xa0\x80", "\xf4\x90\x80\x80"},
         {"the private-use block that stands for lone bytes", "\xee\xbe\x80\xee\xbf\xbf", "\xef\x80\x80"},
+        {"a carriage return inside", "a\rb", "2\r3"},
     };
     for (const Unedited& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +131,37 @@ TEST_F(Settings, AValueNobodyEditedIsWrittenBackByteForByte)
         Form1->Close();
         DestroyApplication();
         EXPECT_EQ(ReadSettings(), file);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A file Notepad saved as "Unicode" (UTF-16) or as UTF-8 with a byte-order mark keeps its
+// encoding and line ends: one new value changes one line, and nothing else.
+TEST_F(Settings, AFileSavedAsUnicodeOrWithAByteOrderMarkKeepsItsEncoding)
+{
+    const struct {
+        const char* name;
+        std::string file;
+        std::string saved; // after the address box is changed to 10.1.2.3
+    } kCases[] = {
+        {"Unicode", UnicodeFile(u"[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n"),
+         UnicodeFile(u"[Edits]\r\nEdit1=10.1.2.3\r\nEdit2=2323\r\n")},
+        {"Unicode, line feeds only", UnicodeFile(u"[Edits]\nEdit1=10.0.0.7\n"),
+         UnicodeFile(u"[Edits]\nEdit1=10.1.2.3\nEdit2=23\n")},
+        {"UTF-8 with its byte-order mark", "\xef\xbb\xbf[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n",
+         "\xef\xbb\xbf[Edits]\r\nEdit1=10.1.2.3\r\nEdit2=2323\r\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.file);
+        NewApplication();
+        CreateForm();
+        EXPECT_EQ(Form1->Edit1->Text(), "10.0.0.7");
+        Form1->Edit1->SetText("10.1.2.3");
+        Form1->Close();
+        EXPECT_FALSE(Form1->Visible());
+        DestroyApplication();
+        EXPECT_EQ(ReadSettings(), c.saved);
     }
     EXPECT_TRUE(boxes.empty());
 }

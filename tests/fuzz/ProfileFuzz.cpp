@@ -1,5 +1,6 @@
 // The profile routines on whatever a settings file may hold. The input is split at the first two
-// zero bytes into the file's old contents, the address and the port. Checks: splicing a key line
+// zero bytes into the file's old contents, the address and the port. Checks: decoding the old
+// contents and encoding them again gives them back; splicing a key line
 // in replaces at most one line of the old text and leaves every other byte; splicing it in again
 // changes nothing; writing never fails on a writable file; what is written reads back unchanged,
 // byte for byte (cut at a line break and to 2047 bytes); a key of another section reads the same
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "Profile.h"
+#include "ProfileEncoding.h"
 #include "ProfileText.h"
 
 namespace {
@@ -23,9 +25,14 @@ void Check(bool ok)
     if (!ok) std::abort();
 }
 
-std::string Expected(std::string value)
+// What reads back of Value: its first line, its characters where the file holds UTF-16, at most
+// 2047 bytes.
+std::string Expected(std::string value, bool unicode)
 {
-    value = value.substr(0, value.find_first_of("\r\n"));
+    const size_t lineFeed = value.find('\n');
+    if (lineFeed != std::string::npos)
+        value.resize(lineFeed > 0 && value[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed);
+    if (unicode) value = Utf16ToUtf8(Utf8ToUtf16(value));
     return value.substr(0, 2047);
 }
 
@@ -63,14 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const std::string port = second == std::string::npos ? "23" : input.substr(second + 1);
 
     CheckSplice(old, address);
+    const DecodedProfile decoded = DecodeProfile(old);
+    const bool halfCharacter = decoded.Encoding == ProfileEncoding::Utf16Le && old.size() % 2 != 0;
+    Check(halfCharacter || EncodeProfile(decoded.Encoding, decoded.Text) == old);
+    const bool unicode = decoded.Encoding == ProfileEncoding::Utf16Le;
 
     std::ofstream(path, std::ios::binary | std::ios::trunc) << old;
     const std::string otherBefore = GetPrivateProfileString("Other", "Key", "<none>", 2048, path);
 
     Check(WritePrivateProfileString("Edits", "Edit1", address, path));
     Check(WritePrivateProfileString("Edits", "Edit2", port, path));
-    Check(GetPrivateProfileString("Edits", "Edit1", "<none>", 2048, path) == Expected(address));
-    Check(GetPrivateProfileString("Edits", "Edit2", "<none>", 2048, path) == Expected(port));
+    Check(GetPrivateProfileString("Edits", "Edit1", "<none>", 2048, path) == Expected(address, unicode));
+    Check(GetPrivateProfileString("Edits", "Edit2", "<none>", 2048, path) == Expected(port, unicode));
     Check(GetPrivateProfileString("Other", "Key", "<none>", 2048, path) == otherBefore);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Profile.h"
+#include "UnicodeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +71,13 @@ TEST_F(ProfileDifferential, ReadingTheSameFiles)
         {"semicolon inside a value", "[Edits]\r\nEdit1=a;b\r\n", nullptr},
         {"blanks inside the brackets", "[ Edits]\r\nEdit1=x\r\n", nullptr},
         {"tab before the key", "[Edits]\r\n\tEdit1=x\r\n", nullptr},
+        {"saved as Unicode", UnicodeFile(u"[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n"), nullptr},
+        {"saved as Unicode, line feeds only", UnicodeFile(u"[Edits]\nEdit1=10.0.0.7\nEdit2=23\n"), nullptr},
+        {"Unicode beyond the code page", UnicodeFile(u"[Edits]\r\nEdit1=Caf\u00e9 \u0414\u043e\u043c \U0001F4F6\r\n"),
+         nullptr},
+        // Windows' own routines take the mark for part of the first line and miss the section;
+        // ours skip it, as wine's do.
+        {"UTF-8 with its byte-order mark", "\xef\xbb\xbf[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n", nullptr},
         {"no file", "", nullptr},
     };
     int n = 0;
@@ -104,6 +112,14 @@ TEST_F(ProfileDifferential, WritingTheSameValues)
         {"blanks at the ends", "", "  padded  ", "ours quotes the value so that reading it back keeps the blanks"},
         {"quotes around the value", "", "\"q\"", "ours quotes the value so that reading it back keeps the quotes"},
         {"line break in the value", "", "a\r\nEdit2=6666", "ours cuts the value at its first line break"},
+        {"Unicode file", UnicodeFile(u"[Edits]\r\nEdit1=old\r\nEdit2=23\r\n"), "new", nullptr},
+        {"Unicode file, new section", UnicodeFile(u"[Other]\r\nK=1\r\n"), "x", nullptr},
+        {"Unicode file, a value beyond ASCII", UnicodeFile(u"[Edits]\r\nEdit1=old\r\n"), "Caf\xe9 \x80", nullptr},
+        {"Unicode file, line feeds only", UnicodeFile(u"[Edits]\nEdit1=old\nEdit2=23\n"), "new",
+         "ours keeps the file's line ends; the system's end every line it writes with CR LF"},
+        // Windows' own routines miss the section behind the mark; ours keep the mark and write
+        // into that section, as wine's do.
+        {"UTF-8 with its byte-order mark", "\xef\xbb\xbf[Edits]\r\nEdit1=old\r\nEdit2=23\r\n", "new", nullptr},
     };
     int n = 0;
     for (const auto& c : cases) {

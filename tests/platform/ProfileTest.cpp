@@ -13,17 +13,23 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "CondVar.h"
+#include "MutexLock.h"
 #include "Profile.h"
 #include "ProfileFileOps.h"
+#include "ProfileLock.h"
 #include "TIniFile.h"
+#include "UnicodeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -133,6 +139,10 @@ TEST_F(ProfileFile, ReadingWhatAFileHolds)
          "\x01\x02", "<default>"},
         {"binary line is no section", std::string("\0[Edits]\nEdit1=x\n", 17), "<default>", "<default>"},
         {"bytes that are not UTF-8", "[Edits]\r\nEdit1=caf\xe9 \xff\xfe\r\nEdit2=\xc3\r\n", "caf\xe9 \xff\xfe", "\xc3"},
+        {"saved as Unicode", UnicodeFile(u"[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2323\r\n"), "10.0.0.7", "2323"},
+        {"saved as Unicode, line feeds only", UnicodeFile(u"; \u0141\u00f3d\u017a\n[Edits]\nEdit2=23\n"), "<default>",
+         "23"},
+        {"UTF-8 mark before the first section", "\xef\xbb\xbf[Edits]\r\nEdit1=10.0.0.7\r\n", "10.0.0.7", "<default>"},
     };
     for (const auto& c : cases) {
         fs::remove(path);
@@ -189,6 +199,41 @@ TEST_F(ProfileFile, WritingKeepsEverythingElse)
                          "Edit1=192.168.4.1\r\n[Last]\r\nA=b");
 }
 
+// A file stays in the encoding and with the line ends it has.
+TEST_F(ProfileFile, WritingKeepsTheFilesEncodingAndLineEnds)
+{
+    const struct {
+        const char* name;
+        std::string old;
+        std::string written;
+    } cases[] = {
+        {"8-bit", "[Edits]\nEdit1=old\n", "[Edits]\nEdit1=10.0.0.9\nEdit2=2424\n"},
+        {"UTF-8 mark kept", "\xef\xbb\xbf[Edits]\r\nEdit1=old\r\n",
+         "\xef\xbb\xbf[Edits]\r\nEdit1=10.0.0.9\r\nEdit2=2424\r\n"},
+        {"UTF-8 mark alone", "\xef\xbb\xbf", "\xef\xbb\xbf[Edits]\r\nEdit1=10.0.0.9\r\nEdit2=2424\r\n"},
+        {"Unicode", UnicodeFile(u"[Edits]\r\nEdit1=old\r\n[Other]\r\nA=1\r\n"),
+         UnicodeFile(u"[Edits]\r\nEdit1=10.0.0.9\r\nEdit2=2424\r\n[Other]\r\nA=1\r\n")},
+        {"Unicode, line feeds only", UnicodeFile(u"[Other]\nA=1\n"),
+         UnicodeFile(u"[Other]\nA=1\n[Edits]\nEdit1=10.0.0.9\nEdit2=2424\n")},
+        {"Unicode mark alone", UnicodeFile(u""), UnicodeFile(u"[Edits]\r\nEdit1=10.0.0.9\r\nEdit2=2424\r\n")},
+        {"Unicode text beyond ASCII, a pair and lone surrogates stay",
+         UnicodeFile(u"; \u0141\u00f3d\u017a \u0414\u043e\u043c \U0001F4F6\r\n[Edits]\r\n;\xdc00\xd800\r\n"),
+         UnicodeFile(u"; \u0141\u00f3d\u017a \u0414\u043e\u043c \U0001F4F6\r\n[Edits]\r\n;\xdc00\xd800\r\n"
+                     u"Edit1=10.0.0.9\r\nEdit2=2424\r\n")},
+        {"Unicode of an odd length: the last byte gets its zero", UnicodeFile(u"[Other]\r\n") + "x",
+         UnicodeFile(u"[Other]\r\nx\r\n[Edits]\r\nEdit1=10.0.0.9\r\nEdit2=2424\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.old);
+        ASSERT_TRUE(WritePrivateProfileString("Edits", "Edit1", "10.0.0.9", path));
+        ASSERT_TRUE(WritePrivateProfileString("Edits", "Edit2", "2424", path));
+        EXPECT_EQ(Content(), c.written);
+        EXPECT_EQ(Read("Edit1"), "10.0.0.9");
+        EXPECT_EQ(Read("Edit2"), "2424");
+    }
+}
+
 TEST_F(ProfileFile, NewFileHasTheSectionAndBothKeys)
 {
     ASSERT_TRUE(WritePrivateProfileString("Edits", "Edit1", "192.168.4.1", path));
@@ -210,6 +255,9 @@ TEST_F(ProfileFile, ValuesReadBackAsWritten)
         {"a=b;c[d]", "a=b;c[d]"},
         {"line\r\nEdit2=6666", "line"},
         {"first\nsecond", "first"},
+        {"a\rb", "a\rb"},
+        {"\rcarriage returns at the ends\r", "\rcarriage returns at the ends\r"},
+        {"ends in a line break\r\n", "ends in a line break"},
         {std::string("nul\0inside", 10), std::string("nul\0inside", 10)},
         {"caf\xe9", "caf\xe9"},
         {"\xff\xfe\x80\xc3", "\xff\xfe\x80\xc3"},
@@ -252,6 +300,91 @@ TEST_F(ProfileFile, NoTemporaryFilesLeftBehind)
 {
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(WritePrivateProfileString("Edits", "Edit1", std::to_string(i), path));
     EXPECT_EQ(Entries(dir), std::vector<std::string>{"kelvara.ini"});
+}
+
+// Raised once, by any thread; waited for with a deadline, so that a fault fails the test instead
+// of hanging it.
+class Signal {
+public:
+    void Raise()
+    {
+        const MutexLock lock(mutex_);
+        raised_ = true;
+        changed_.NotifyAll();
+    }
+    bool Wait()
+    {
+        const MutexLock lock(mutex_);
+        const auto deadline = CondVar::Clock::now() + std::chrono::seconds(60);
+        while (!raised_ && changed_.WaitUntil(mutex_, deadline)) {
+        }
+        return raised_;
+    }
+
+private:
+    Mutex mutex_;
+    CondVar changed_;
+    bool raised_ GUARDED_BY(mutex_) = false;
+};
+
+// The system's file operations, raising Busy when a lock they try is held by another writer.
+class WatchedLockFileOps final : public ProfileFileOps {
+public:
+    explicit WatchedLockFileOps(Signal& Busy) : busy_(Busy) {}
+    std::optional<std::string> Read(const std::string& Path) const override { return System().Read(Path); }
+    std::optional<Target> FindWritable(const std::string& Path) const override { return System().FindWritable(Path); }
+    bool Replace(const Target& File, std::string_view Text) const override { return System().Replace(File, Text); }
+    bool Overwrite(const Target& File, std::string_view Text) const override { return System().Overwrite(File, Text); }
+    LockAttempt TryLock(const std::string& Path) const override
+    {
+        LockAttempt attempt = System().TryLock(Path);
+        if (attempt.Busy) busy_.Raise();
+        return attempt;
+    }
+
+private:
+    Signal& busy_;
+};
+
+// Two programs closing at once: each one's address and port stay together. The first holds the
+// lock between its two writes until the second has found it held; without the lock, the second's
+// pair would land in between and leave the first's port beside the second's address.
+TEST_F(ProfileFile, TwoWritersHoldingTheLockDoNotMixTheirValues)
+{
+    Write("[Edits]\r\nEdit1=old\r\nEdit2=old\r\n");
+    Signal secondWaitsOrIsDone;
+    const WatchedLockFileOps watched(secondWaitsOrIsDone);
+    std::thread second;
+    {
+        TIniFile ini(path);
+        const ProfileLock first = ini.Lock();
+        EXPECT_TRUE(first.Held());
+        ini.WriteString("Edits", "Edit1", "10.0.0.1");
+        second = std::thread([&] {
+            {
+                const ProfileLock lock(path, watched);
+                EXPECT_TRUE(lock.Held());
+                EXPECT_TRUE(WritePrivateProfileString("Edits", "Edit1", "10.0.0.2", path));
+                EXPECT_TRUE(WritePrivateProfileString("Edits", "Edit2", "2002", path));
+            }
+            secondWaitsOrIsDone.Raise();
+        });
+        EXPECT_TRUE(secondWaitsOrIsDone.Wait());
+        ini.WriteString("Edits", "Edit2", "1001");
+    }
+    second.join();
+    EXPECT_EQ(Read("Edit1"), "10.0.0.2");
+    EXPECT_EQ(Read("Edit2"), "2002");
+    EXPECT_EQ(Content(), "[Edits]\r\nEdit1=10.0.0.2\r\nEdit2=2002\r\n");
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"kelvara.ini"}); // the lock file goes with the lock
+}
+
+// Where no lock file can be made, the writes go ahead without the lock, at once.
+TEST_F(ProfileFile, WhereNoLockCanBeMadeTheWritesGoAheadWithoutIt)
+{
+    const std::string missing = (dir / "missing" / "kelvara.ini").string();
+    const ProfileLock lock(missing);
+    EXPECT_FALSE(lock.Held());
 }
 
 // Links, owners, modes, umask, FIFOs and devices are POSIX file-system matters; the Windows
@@ -411,55 +544,65 @@ TEST_F(ProfileFile, AWritableFileIsWrittenWhereNoFileCanBeReplacedBesideIt)
 }
 
 // The system's file operations with the one-step replace refused, as a file bind-mounted into a
-// container refuses the rename, and the in-place write failing, as on a full disk.
+// container refuses the rename, and the in-place write failing: before the first byte, as on a
+// full disk, or part way through, as on an I/O error, leaving the front of the new text over the
+// old. Only the first in-place write fails; a later one (putting the old text back) works.
+enum class InPlace { Works, Fails, FailsPartWay };
+
 class RefusingFileOps final : public ProfileFileOps {
 public:
-    RefusingFileOps(bool ReplaceWorks, bool OverwriteWorks)
-        : replaceWorks_(ReplaceWorks), overwriteWorks_(OverwriteWorks)
-    {
-    }
+    RefusingFileOps(bool ReplaceWorks, InPlace Overwrite) : replaceWorks_(ReplaceWorks), overwrite_(Overwrite) {}
     std::optional<std::string> Read(const std::string& Path) const override { return System().Read(Path); }
     std::optional<Target> FindWritable(const std::string& Path) const override { return System().FindWritable(Path); }
     bool Replace(const Target& File, std::string_view Text) const override
     {
         return replaceWorks_ && System().Replace(File, Text);
     }
+    LockAttempt TryLock(const std::string& Path) const override { return System().TryLock(Path); }
     bool Overwrite(const Target& File, std::string_view Text) const override
     {
-        overwriteTried_ = true;
-        return overwriteWorks_ && System().Overwrite(File, Text);
+        if (overwriteTried_++ > 0 || overwrite_ == InPlace::Works) return System().Overwrite(File, Text);
+        if (overwrite_ == InPlace::FailsPartWay) {
+            std::fstream file(File.Path, std::ios::binary | std::ios::in | std::ios::out);
+            file.write(Text.data(), std::streamsize(Text.size() - 3));
+        }
+        return false;
     }
-    bool OverwriteTried() const { return overwriteTried_; }
+    bool OverwriteTried() const { return overwriteTried_ > 0; }
 
 private:
     bool replaceWorks_;
-    bool overwriteWorks_;
-    mutable bool overwriteTried_ = false;
+    InPlace overwrite_;
+    mutable int overwriteTried_ = 0;
 };
 
 TEST_F(ProfileFile, WhereReplacingIsRefusedTheFileIsRewrittenInPlace)
 {
+    const std::string old = "[Edits]\r\nEdit1=old\r\nEdit2=23\r\n";
+    const std::string written = "[Edits]\r\nEdit1=10.1.2.3\r\nEdit2=23\r\n";
     const struct {
         const char* name;
-        bool exists, replaceWorks, overwriteWorks;
+        bool exists, replaceWorks;
+        InPlace overwrite;
         bool written, overwriteTried;
     } cases[] = {
-        {"replace works", true, true, true, true, false},
-        {"replace refused", true, false, true, true, true},
-        {"replace refused, in-place write fails", true, false, false, false, true},
-        {"replace refused for a new file", false, false, true, false, false},
+        {"replace works", true, true, InPlace::Works, true, false},
+        {"replace refused", true, false, InPlace::Works, true, true},
+        {"replace refused, in-place write fails", true, false, InPlace::Fails, false, true},
+        {"replace refused, in-place write fails part way", true, false, InPlace::FailsPartWay, false, true},
+        {"replace refused for a new file", false, false, InPlace::Works, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(path);
-        if (c.exists) Write("[Edits]\r\nEdit1=old\r\n");
+        if (c.exists) Write(old);
         const struct stat before = StatOf(path);
-        const RefusingFileOps files(c.replaceWorks, c.overwriteWorks);
+        const RefusingFileOps files(c.replaceWorks, c.overwrite);
 
-        EXPECT_EQ(WritePrivateProfileString("Edits", "Edit1", "new", path, files), c.written);
+        EXPECT_EQ(WritePrivateProfileString("Edits", "Edit1", "10.1.2.3", path, files), c.written);
         EXPECT_EQ(files.OverwriteTried(), c.overwriteTried);
         if (c.exists) {
-            EXPECT_EQ(Content(), c.written ? "[Edits]\r\nEdit1=new\r\n" : "[Edits]\r\nEdit1=old\r\n");
+            EXPECT_EQ(Content(), c.written ? written : old);
             EXPECT_EQ(StatOf(path).st_ino == before.st_ino, !c.replaceWorks);
         }
         EXPECT_EQ(Entries(dir), c.exists ? std::vector<std::string>{"kelvara.ini"} : std::vector<std::string>{});

@@ -57,25 +57,29 @@ TEST(FormatKeyLine, QuotesWhatReadingWouldLoseAndCutsAtALineBreak)
     const struct {
         std::string value;
         std::string line;
+        std::string readBack;
     } cases[] = {
-        {"192.168.4.1", "Edit1=192.168.4.1"},
-        {"", "Edit1="},
-        {"a b", "Edit1=a b"},
-        {" lead", "Edit1=\" lead\""},
-        {"trail\t", "Edit1=\"trail\t\""},
-        {"\"quoted\"", "Edit1=\"\"quoted\"\""},
-        {"'single'", "Edit1=\"'single'\""},
-        {"\"", "Edit1=\""},
-        {"\"open", "Edit1=\"open"},
-        {"line\r\nEdit2=6666", "Edit1=line"},
-        {"first\nsecond", "Edit1=first"},
-        {"\xff\xfe\x80", "Edit1=\xff\xfe\x80"},
+        {"192.168.4.1", "Edit1=192.168.4.1", "192.168.4.1"},
+        {"", "Edit1=", ""},
+        {"a b", "Edit1=a b", "a b"},
+        {" lead", "Edit1=\" lead\"", " lead"},
+        {"trail\t", "Edit1=\"trail\t\"", "trail\t"},
+        {"\"quoted\"", "Edit1=\"\"quoted\"\"", "\"quoted\""},
+        {"'single'", "Edit1=\"'single'\"", "'single'"},
+        {"\"", "Edit1=\"", "\""},
+        {"\"open", "Edit1=\"open", "\"open"},
+        {"line\r\nEdit2=6666", "Edit1=line", "line"},
+        {"first\nsecond", "Edit1=first", "first"},
+        {"a\rb", "Edit1=a\rb", "a\rb"},
+        {"a\r", "Edit1=\"a\r\"", "a\r"},
+        {"\r\n", "Edit1=", ""},
+        {"\xff\xfe\x80", "Edit1=\xff\xfe\x80", "\xff\xfe\x80"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         EXPECT_EQ(FormatKeyLine("Edit1", c.value), c.line);
         const std::string text = SpliceKey("", "Edits", c.line);
-        const std::string expected = c.value.substr(0, c.value.find_first_of("\r\n"));
-        EXPECT_EQ(FindProfileValue(text, "Edits", "Edit1"), std::optional<std::string_view>(expected));
+        EXPECT_EQ(FindProfileValue(text, "Edits", "Edit1"), std::optional<std::string_view>(c.readBack));
     }
 }
 

@@ -1,11 +1,13 @@
 #include "ProfileFileOps.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -27,6 +29,12 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
 
     int Get() const { return fd_; }
+    int Release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     bool Close()
     {
         const int fd = fd_;
@@ -74,13 +82,19 @@ bool WriteAllAt(int fd, std::string_view data)
     return true;
 }
 
+// The start of the names of the hidden files that go with Path: "dir/.name.".
+std::string HiddenBeside(const std::string& Path)
+{
+    const size_t slash = Path.rfind('/');
+    return DirectoryOf(Path) + "." + Path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+}
+
 // Opens a new file beside Path that nobody else has opened, with the mode new files get; its name
 // goes to Name. -1 when no file can be made there.
 int CreateBeside(const std::string& Path, std::string& Name)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const size_t slash = Path.rfind('/');
-    const std::string prefix = DirectoryOf(Path) + "." + Path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    const std::string prefix = HiddenBeside(Path);
     std::random_device random;
     std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -110,6 +124,20 @@ void SyncDirectoryOf(const std::string& path)
     const Descriptor fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.Get() >= 0) ::fsync(fd.Get()); // the rename has happened; this only hastens it to disk
 }
+
+// An advisory lock on a lock file; the file goes while the lock is still held, so that whoever
+// waited on it finds it gone and makes a new one.
+class PosixHeldLock final : public ProfileFileOps::HeldLock {
+public:
+    PosixHeldLock(std::string Name, int Fd) : name_(std::move(Name)), fd_(Fd) {}
+    ~PosixHeldLock() override { ::unlink(name_.c_str()); }
+    PosixHeldLock(const PosixHeldLock&) = delete;
+    PosixHeldLock& operator=(const PosixHeldLock&) = delete;
+
+private:
+    std::string name_;
+    Descriptor fd_;
+};
 
 class PosixProfileFileOps final : public ProfileFileOps {
 public:
@@ -165,6 +193,23 @@ public:
         }
         SyncDirectoryOf(File.Path);
         return true;
+    }
+
+    LockAttempt TryLock(const std::string& Path) const override
+    {
+        const std::optional<std::string> target = FollowLinks(Path);
+        if (!target) return {};
+        const std::string name = HiddenBeside(*target) + "lock";
+        Descriptor fd(::open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+        if (fd.Get() < 0) return {};
+        if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return {nullptr, errno == EWOULDBLOCK};
+        // The last holder removes the file before it lets go: a lock on a removed file is no lock.
+        struct stat held {
+        }, named{};
+        if (::fstat(fd.Get(), &held) != 0 || !S_ISREG(held.st_mode)) return {};
+        if (::lstat(name.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+            return {nullptr, true};
+        return {std::make_unique<PosixHeldLock>(name, fd.Release())};
     }
 
     bool Overwrite(const Target& File, std::string_view Text) const override

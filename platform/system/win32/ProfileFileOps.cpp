@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <random>
 #include <stdexcept>
@@ -56,12 +57,18 @@ bool WriteAllAt(HANDLE File, std::string_view Data)
     return true;
 }
 
+// The start of the names of the hidden files that go with Path: ".name." in its folder.
+std::string HiddenBeside(const std::string& Path)
+{
+    const size_t slash = LastSeparator(Path);
+    return DirectoryOf(Path) + "." + Path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+}
+
 // Makes a new file beside Path that nobody else has open; its name goes to Name.
 FileHandle CreateBeside(const std::string& Path, std::string& Name)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    const size_t slash = LastSeparator(Path);
-    const std::string prefix = DirectoryOf(Path) + "." + Path.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    const std::string prefix = HiddenBeside(Path);
     std::random_device random;
     std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -80,6 +87,16 @@ bool HasOtherNames(const std::string& Path)
     BY_HANDLE_FILE_INFORMATION info{};
     return !file.Valid() || !GetFileInformationByHandle(file.Get(), &info) || info.nNumberOfLinks > 1;
 }
+
+// A lock file open without sharing: while it is open nobody else can open it, and it goes when it
+// is closed.
+class Win32HeldLock final : public ProfileFileOps::HeldLock {
+public:
+    explicit Win32HeldLock(HANDLE File) : file_(File) {}
+
+private:
+    FileHandle file_;
+};
 
 class Win32ProfileFileOps final : public ProfileFileOps {
 public:
@@ -137,6 +154,15 @@ public:
             ok = MoveFileExA(temp.c_str(), File.Path.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
         if (!ok) DeleteFileA(temp.c_str());
         return ok;
+    }
+
+    LockAttempt TryLock(const std::string& Path) const override
+    {
+        const std::string name = HiddenBeside(Path) + "lock";
+        HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return {nullptr, GetLastError() == ERROR_SHARING_VIOLATION};
+        return {std::make_unique<Win32HeldLock>(file)};
     }
 
     bool Overwrite(const Target& File, std::string_view Text) const override
