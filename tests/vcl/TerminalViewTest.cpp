@@ -34,6 +34,12 @@ protected:
     }
 
     TTerminalView& View() { return *static_cast<TTerminalView*>(memo.Handle()); }
+    // Where the view paints cell Column of shown row Row now, in widget pixels.
+    QRectF CellRect(int Column, int Row)
+    {
+        const TPixelRect cell = View().Layout().CellRect(Column, Row);
+        return {qreal(cell.Left), qreal(cell.Top), qreal(cell.Width()), qreal(cell.Height())};
+    }
 
     QImage Render()
     {
@@ -81,23 +87,23 @@ TEST_F(TerminalArea, BlackBackgroundWhiteMonospacedTextWithCyrillic)
 
     // Everything inside the frame that holds no character is black, down to the last pixel.
     const QRect inside = memo.Handle()->contentsRect();
-    const QRectF firstRow = View().CellRect(0, 0);
+    const QRectF firstRow = CellRect(0, 0);
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x) {
-            if (y >= firstRow.top() && y < firstRow.bottom() && x < View().CellRect(4, 0).left()) continue;
+            if (y >= firstRow.top() && y < firstRow.bottom() && x < CellRect(4, 0).left()) continue;
             ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
         }
     // Each character, the two-byte Cyrillic ones included, takes one cell and is drawn white.
     for (int column = 0; column < 4; ++column) {
         SCOPED_TRACE(column);
-        const Ink ink = InkOf(image, View().CellRect(column, 0));
+        const Ink ink = InkOf(image, CellRect(column, 0));
         EXPECT_GT(ink.brightest, 200);
         EXPECT_TRUE(ink.grey);
         EXPECT_GT(ink.lit, 0.05);
         EXPECT_LT(ink.lit, 0.5);
     }
     // Pe and Zhe are told apart: real glyphs, not one box for every missing character.
-    EXPECT_NE(CellImage(image, View().CellRect(1, 0)), CellImage(image, View().CellRect(2, 0)));
+    EXPECT_NE(CellImage(image, CellRect(1, 0)), CellImage(image, CellRect(2, 0)));
 }
 
 TEST_F(TerminalArea, ControlAndInvalidBytesShowAsMarks)
@@ -107,7 +113,7 @@ TEST_F(TerminalArea, ControlAndInvalidBytesShowAsMarks)
                      "c\xff"
                      "d\r");
     const QImage image = Render();
-    const auto cell = [&](int Column) { return View().CellRect(Column, 0); };
+    const auto cell = [&](int Column) { return CellRect(Column, 0); };
     for (const int column : {1, 3, 7}) {
         SCOPED_TRACE(column);
         const Ink ink = InkOf(image, cell(column));
@@ -136,32 +142,32 @@ TEST_F(TerminalArea, FollowsTheLastLineWithoutScrollBars)
 {
     for (int i = 0; i < 1000; ++i) memo.Lines().Add("line " + std::to_string(i % 100));
     const QImage image = Render();
-    const int shown = int(View().ShownRows().size());
-    ASSERT_EQ(shown, View().VisibleRows() + 1);
+    const int shown = int(View().Layout().ShownRows().size());
+    ASSERT_EQ(shown, View().Layout().VisibleRows() + 1);
     // The bottom row is the final empty line; above it "line 99", "line 98", ...
-    EXPECT_EQ(InkOf(image, View().CellRect(0, shown - 1)).brightest, 0);
-    EXPECT_GT(InkOf(image, View().CellRect(0, shown - 2)).brightest, 200);
+    EXPECT_EQ(InkOf(image, CellRect(0, shown - 1)).brightest, 0);
+    EXPECT_GT(InkOf(image, CellRect(0, shown - 2)).brightest, 200);
     // "line 99" over the empty line, "line 98" above it: the 9 in units and in tens look alike.
-    const auto cellAt = [&](int Column, int Row) { return CellImage(image, View().CellRect(Column, Row)); };
+    const auto cellAt = [&](int Column, int Row) { return CellImage(image, CellRect(Column, Row)); };
     EXPECT_EQ(cellAt(6, shown - 2), cellAt(5, shown - 3));
     EXPECT_NE(cellAt(6, shown - 2), cellAt(6, shown - 3));
     EXPECT_TRUE(memo.Handle()->findChildren<QScrollBar*>().isEmpty());
     // The last row sits on the bottom edge of the text area, whole.
-    EXPECT_LE(View().CellRect(0, shown - 1).bottom(), memo.Handle()->contentsRect().bottom() + 1);
+    EXPECT_LE(CellRect(0, shown - 1).bottom(), memo.Handle()->contentsRect().bottom() + 1);
 }
 
 TEST_F(TerminalArea, LongLinesWrapAtTheRightEdge)
 {
-    const int columns = View().Columns();
-    EXPECT_EQ(View().CellRect(1, 0).left() - View().CellRect(0, 0).left(), 8) << "whole-pixel cells";
+    const int columns = View().Layout().Columns();
+    EXPECT_EQ(CellRect(1, 0).left() - CellRect(0, 0).left(), 8) << "whole-pixel cells";
     EXPECT_GE(columns, 78);
     memo.Lines().Add(std::string(size_t(columns) + 1, 'x'));
     const QImage image = Render();
     // The long line in two rows, then the empty line that typing would go on.
-    ASSERT_EQ(View().ShownRows().size(), 3u);
-    EXPECT_GT(InkOf(image, View().CellRect(columns - 1, 0)).brightest, 200);
-    EXPECT_GT(InkOf(image, View().CellRect(0, 1)).brightest, 200);
-    EXPECT_EQ(InkOf(image, View().CellRect(1, 1)).brightest, 0);
+    ASSERT_EQ(View().Layout().ShownRows().size(), 3u);
+    EXPECT_GT(InkOf(image, CellRect(columns - 1, 0)).brightest, 200);
+    EXPECT_GT(InkOf(image, CellRect(0, 1)).brightest, 200);
+    EXPECT_EQ(InkOf(image, CellRect(1, 1)).brightest, 0);
 }
 
 TEST_F(TerminalArea, ZeroWidthCharactersShowWithTheCellBeforeThem)
@@ -170,7 +176,7 @@ TEST_F(TerminalArea, ZeroWidthCharactersShowWithTheCellBeforeThem)
                       bom = "\xef\xbb\xbf";
     std::string marks;
     for (int i = 0; i < 300; ++i) marks += acute;
-    const std::string edge(size_t(View().Columns() - 1), 'x');
+    const std::string edge(size_t(View().Layout().Columns() - 1), 'x');
     struct Cell {
         int row, column;
         bool operator==(const Cell&) const = default;
@@ -201,7 +207,7 @@ TEST_F(TerminalArea, ZeroWidthCharactersShowWithTheCellBeforeThem)
         memo.Lines().Add(c.line);
         memo.Lines().Add(c.alike);
         const QImage image = Render();
-        const std::vector<TTerminalRow> shown = View().ShownRows();
+        const std::vector<TTerminalRow> shown = View().Layout().ShownRows();
         // The two lines' rows above the final empty one, the same number of each.
         const size_t alikeLine = shown.back().Line - 1;
         std::vector<int> lineRows, alikeRows;
@@ -211,9 +217,9 @@ TEST_F(TerminalArea, ZeroWidthCharactersShowWithTheCellBeforeThem)
         }
         ASSERT_EQ(lineRows.size(), alikeRows.size());
         for (size_t row = 0; row < lineRows.size(); ++row)
-            for (int column = 0; column < View().Columns(); ++column) {
-                const bool differs = CellImage(image, View().CellRect(column, lineRows[row])) !=
-                                     CellImage(image, View().CellRect(column, alikeRows[row]));
+            for (int column = 0; column < View().Layout().Columns(); ++column) {
+                const bool differs = CellImage(image, CellRect(column, lineRows[row])) !=
+                                     CellImage(image, CellRect(column, alikeRows[row]));
                 const bool listed =
                     std::find(c.differ.begin(), c.differ.end(), Cell{int(row), column}) != c.differ.end();
                 EXPECT_EQ(differs, listed) << "row " << row << " column " << column;

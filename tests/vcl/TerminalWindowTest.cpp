@@ -4,7 +4,8 @@
 // the form holds.
 
 // Our names of the virtual keys come before the system's.
-#include "TerminalWindow.h"
+#include "TTerminalView.h"
+
 #include "TCodePageCells.h"
 #include "TLineStore.h"
 #include "TMemo.h"
@@ -34,9 +35,10 @@ protected:
     {
         parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, Width, Height, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(parent, nullptr);
-        terminal = TerminalWindow::Create(parent);
-        TerminalWindow::Of(terminal).Lines = &lines;
+        terminal = (new TTerminalView(parent))->Handle(); // owned by its window
+        View().SetStore(&lines);
     }
+    TTerminalView& View() const { return *TTerminalView::Of(terminal); }
     void TearDown() override
     {
         if (parent) DestroyWindow(parent);
@@ -79,10 +81,10 @@ TEST_F(TerminalWindowText, IsTheLinesJoinedByCarriageReturnLineFeed)
     for (const Case& c : cases) {
         TLineStore store;
         for (const std::string& line : c.lines) store.Add(line);
-        TerminalWindow::Of(terminal).Lines = &store;
+        View().SetStore(&store);
         EXPECT_EQ(GetWindowTextLengthA(terminal), int(c.text.size())) << c.text;
         EXPECT_EQ(Text(int(c.text.size()) + 1), c.text);
-        TerminalWindow::Of(terminal).Lines = &lines;
+        View().SetStore(&lines);
     }
 }
 
@@ -99,7 +101,7 @@ TEST_F(TerminalWindowText, IsCutToTheBuffer)
 TEST_F(TerminalWindowText, IsEmptyOnceTheLinesHaveGone)
 {
     lines.Add("kept by the memo");
-    TerminalWindow::Of(terminal).Lines = nullptr;
+    View().SetStore(nullptr);
     EXPECT_EQ(GetWindowTextLengthA(terminal), 0);
     EXPECT_EQ(Text(10), "");
 }
@@ -118,6 +120,13 @@ struct Picture {
         return std::max({(pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF}) > 127;
     }
 };
+
+// Where the terminal view of Window paints the Width cells from Column on of shown row Row now.
+RECT CellRect(HWND Window, int Column, int Row, int Width = 1)
+{
+    const TPixelRect cell = TTerminalView::Of(Window)->Layout().CellRect(Column, Row, Width);
+    return {cell.Left, cell.Top, cell.Right, cell.Bottom};
+}
 
 // What Window paints into a bitmap of its client area.
 Picture Print(HWND Window)
@@ -165,25 +174,20 @@ protected:
     void SizeGrid(int Columns, int Rows, int Extra = 0)
     {
         MoveWindow(terminal, 0, 0, 400, 300, FALSE);
-        const TerminalWindow::Grid grid = TerminalWindow::GridOf(terminal);
+        const TTerminalLayout layout = View().Layout();
         RECT window, client;
         GetWindowRect(terminal, &window);
         GetClientRect(terminal, &client);
         const int frameX = (window.right - window.left) - client.right;
         const int frameY = (window.bottom - window.top) - client.bottom;
-        const int marginX = client.right - (grid.Area.right - grid.Area.left);
-        MoveWindow(terminal, 0, 0, Columns * grid.CellWidth + marginX + frameX, Rows * grid.RowHeight + Extra + frameY,
-                   FALSE);
+        const int marginX = client.right - layout.TextArea().Width();
+        MoveWindow(terminal, 0, 0, Columns * layout.CellWidth() + marginX + frameX,
+                   Rows * layout.RowHeight() + Extra + frameY, FALSE);
     }
 
     Picture Render() const { return Print(terminal); }
 
-    RECT Cell(int Column, int Row, int Width = 1) const
-    {
-        RECT cell = TerminalWindow::CellRect(terminal, Column, Row);
-        cell.right += (Width - 1) * (cell.right - cell.left);
-        return cell;
-    }
+    RECT Cell(int Column, int Row, int Width = 1) const { return CellRect(terminal, Column, Row, Width); }
 
     HFONT font = nullptr;
 };
@@ -381,16 +385,16 @@ TEST_F(TerminalWindowPaint, PaintsEachCellAsItsKindAndWrapsAsTheStoreLaysOut)
          {std::vector<Shown>(10, {G}), {{G}}}},
     };
     SizeGrid(10, 4);
-    ASSERT_EQ(TerminalWindow::GridOf(terminal).Columns, 10);
-    ASSERT_EQ(TerminalWindow::GridOf(terminal).VisibleRows, 4);
+    ASSERT_EQ(View().Layout().Columns(), 10);
+    ASSERT_EQ(View().Layout().VisibleRows(), 4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::unique_ptr<TCodePageCells> codePage =
             c.codePage == CP_UTF8 ? nullptr : std::make_unique<TCodePageCells>(c.codePage);
         TLineStore store(codePage ? static_cast<const TCellDecoder&>(*codePage) : Utf8Cells());
         store.Add(c.line);
-        TerminalWindow::Of(terminal).Lines = &store;
-        ASSERT_EQ(TerminalWindow::ShownRows(terminal).size(), c.rows.size());
+        View().SetStore(&store);
+        ASSERT_EQ(View().Layout().ShownRows().size(), c.rows.size());
         const Picture picture = Render();
         // Every pixel outside the expected cells is the background, margins included.
         std::vector<RECT> painted;
@@ -413,7 +417,7 @@ TEST_F(TerminalWindowPaint, PaintsEachCellAsItsKindAndWrapsAsTheStoreLaysOut)
                 if (picture.At(x, y) != 0 && stray++ == 0) first = point;
             }
         EXPECT_EQ(stray, 0) << "first at " << first.x << "," << first.y;
-        TerminalWindow::Of(terminal).Lines = &lines;
+        View().SetStore(&lines);
     }
 }
 
@@ -447,10 +451,10 @@ TEST_F(TerminalWindowPaint, ZeroWidthCharactersShowWithTheCellBeforeThem)
         TLineStore store(codePage ? static_cast<const TCellDecoder&>(*codePage) : Utf8Cells());
         store.Add(c.line);
         store.Add(c.alike);
-        TerminalWindow::Of(terminal).Lines = &store;
+        View().SetStore(&store);
         const int rows = int(store.Rows(0, 10));
         ASSERT_EQ(store.Rows(1, 10), size_t(rows));
-        ASSERT_EQ(TerminalWindow::ShownRows(terminal).size(), size_t(2 * rows));
+        ASSERT_EQ(View().Layout().ShownRows().size(), size_t(2 * rows));
         const Picture picture = Render();
         const auto pixels = [&](const RECT& R) {
             std::vector<uint32_t> out;
@@ -464,17 +468,17 @@ TEST_F(TerminalWindowPaint, ZeroWidthCharactersShowWithTheCellBeforeThem)
                 const bool listed = std::find(c.differ.begin(), c.differ.end(), Place{row, column}) != c.differ.end();
                 EXPECT_EQ(differs, listed) << "row " << row << " column " << column;
             }
-        TerminalWindow::Of(terminal).Lines = &lines;
+        View().SetStore(&lines);
     }
 }
 
 TEST_F(TerminalWindowPaint, OverflowingRowsKeepTheNewestOnTheBottomEdgeAndAPartOfOneOnTop)
 {
-    SizeGrid(10, 4, TerminalWindow::GridOf(terminal).RowHeight / 2);
+    SizeGrid(10, 4, View().Layout().RowHeight() / 2);
     for (int i = 0; i < 20; ++i) lines.Add("\r");
     lines.Add("\r\r");
     const Picture picture = Render();
-    ASSERT_EQ(TerminalWindow::ShownRows(terminal).size(), 5u);
+    ASSERT_EQ(View().Layout().ShownRows().size(), 5u);
     RECT client;
     GetClientRect(terminal, &client);
     EXPECT_EQ(Cell(0, 4).bottom, client.bottom);
@@ -531,7 +535,7 @@ TEST(TerminalMemo, PaintsTheProgramsBytesInTheControlsColours)
         memo.Lines().Add("\xd0\x9f\x81");
         EXPECT_EQ(memo.Store().Cells(0), 3u);
         const Picture picture = Print(memo.Handle());
-        const RECT control = TerminalWindow::CellRect(memo.Handle(), 2, 0);
+        const RECT control = CellRect(memo.Handle(), 2, 0);
         int yellow = 0, navy = 0;
         for (int y = 0; y < picture.height; ++y)
             for (int x = 0; x < picture.width; ++x) {

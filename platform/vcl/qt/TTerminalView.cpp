@@ -10,8 +10,6 @@
 
 namespace {
 
-// Room between the frame and the first cell, as an edit control leaves it.
-constexpr int kMargin = 2;
 // Repaints after changes come at most this often: faster than the eye, slow enough that painting
 // is a small share of the main thread's time while the module floods.
 constexpr qint64 kRepaintMs = 10;
@@ -94,7 +92,7 @@ void TTerminalView::MeasureFont()
 {
     const QFontMetricsF metrics(font());
     // Whole pixels, so every cell of a kind is painted alike wherever it stands.
-    cellWidth_ = std::max<qreal>(1, std::round(metrics.horizontalAdvance(QLatin1Char('M'))));
+    cellWidth_ = std::max(1, int(std::round(metrics.horizontalAdvance(QLatin1Char('M')))));
     rowHeight_ = std::max(1, int(std::ceil(metrics.height())));
     ascent_ = metrics.ascent();
     rawFont_ = QRawFont::fromFont(font());
@@ -107,28 +105,13 @@ void TTerminalView::changeEvent(QEvent* Event)
     QFrame::changeEvent(Event);
 }
 
-QRect TTerminalView::TextArea() const { return contentsRect().adjusted(kMargin, 0, -kMargin, 0); }
-
-int TTerminalView::Columns() const { return std::max(1, int(TextArea().width() / cellWidth_)); }
-
-int TTerminalView::VisibleRows() const { return std::max(1, TextArea().height() / rowHeight_); }
-
-std::vector<TTerminalRow> TTerminalView::ShownRows() const
+TTerminalLayout TTerminalView::Layout() const
 {
-    // One more row than fit, so a partly shown row fills the top when the rows overflow.
-    return store_ ? store_->LastRows(size_t(VisibleRows()) + 1, Columns()) : std::vector<TTerminalRow>();
-}
-
-int TTerminalView::FirstRowTop(int Shown) const
-{
-    const QRect area = TextArea();
-    return Shown * rowHeight_ > area.height() ? area.bottom() + 1 - Shown * rowHeight_ : area.top();
-}
-
-QRectF TTerminalView::CellRect(int Column, int Row) const
-{
-    const int top = FirstRowTop(int(ShownRows().size()));
-    return {TextArea().left() + Column * cellWidth_, qreal(top + Row * rowHeight_), cellWidth_, qreal(rowHeight_)};
+    const QRect inside = contentsRect();
+    return {{inside.left(), inside.top(), inside.left() + inside.width(), inside.top() + inside.height()},
+            cellWidth_,
+            rowHeight_,
+            store_};
 }
 
 quint32 TTerminalView::GlyphFor(char32_t Code)
@@ -228,10 +211,10 @@ void TTerminalView::PaintCell(Frame& F, const TTerminalCell& Cell, std::u32strin
     }
 }
 
-qreal TTerminalView::PaintRow(Frame& F, const TTerminalRow& Row, qreal Top)
+int TTerminalView::PaintRow(Frame& F, const TTerminalLayout& Layout, int Row)
 {
-    store_->RowCells(Row, cells_);
-    qreal x = TextArea().left();
+    store_->RowCells(Layout.ShownRows()[size_t(Row)], cells_);
+    int column = 0;
     for (size_t i = 0; i < cells_.size();) {
         // A cell and the characters of zero width after it, which show with it.
         size_t next = i + 1;
@@ -239,13 +222,13 @@ qreal TTerminalView::PaintRow(Frame& F, const TTerminalRow& Row, qreal Top)
         for (; next < cells_.size() && cells_[next].Width == 0; ++next) marks_.push_back(cells_[next].Code);
         // Only characters that show nothing begin a line without a cell.
         if (cells_[i].Width > 0) {
-            const QRectF box(x, Top, cellWidth_ * cells_[i].Width, rowHeight_);
-            PaintCell(F, cells_[i], marks_, box, Top + ascent_);
-            x = box.right();
+            const TPixelRect box = Layout.CellRect(column, Row, cells_[i].Width);
+            PaintCell(F, cells_[i], marks_, QRectF(box.Left, box.Top, box.Width(), box.Height()), box.Top + ascent_);
+            column += cells_[i].Width;
         }
         i = next;
     }
-    return x;
+    return column;
 }
 
 void TTerminalView::DrawGlyphs(QPainter& Painter, const QVector<quint32>& Glyphs, const QVector<QPointF>& Positions,
@@ -269,15 +252,19 @@ void TTerminalView::paintEvent(QPaintEvent*)
                 {}};
     painter.fillRect(rect(), frame.background);
     if (store_ != nullptr) {
-        painter.setClipRect(TextArea());
-        const std::vector<TTerminalRow> rows = ShownRows();
-        const int top = FirstRowTop(int(rows.size()));
-        qreal caretX = TextArea().left();
-        for (size_t r = 0; r < rows.size(); ++r) caretX = PaintRow(frame, rows[r], top + int(r) * rowHeight_);
+        const TTerminalLayout layout = Layout();
+        const TPixelRect area = layout.TextArea();
+        painter.setClipRect(area.Left, area.Top, area.Width(), area.Height());
+        const int rows = int(layout.ShownRows().size());
+        int caretColumn = 0;
+        for (int row = 0; row < rows; ++row) caretColumn = PaintRow(frame, layout, row);
         DrawGlyphs(painter, frame.glyphs, frame.positions, frame.ink);
         DrawGlyphs(painter, frame.markGlyphs, frame.markPositions, frame.background);
-        if (hasFocus() && isEnabled() && !rows.empty())
-            painter.fillRect(QRectF(caretX, top + int(rows.size() - 1) * rowHeight_, 1, rowHeight_), frame.ink);
+        // Typing goes on at the end of the last line, so that is where the caret stands.
+        if (hasFocus() && isEnabled() && rows > 0) {
+            const TPixelRect caret = layout.CellRect(caretColumn, rows - 1);
+            painter.fillRect(QRectF(caret.Left, caret.Top, 1, caret.Height()), frame.ink);
+        }
         painter.setClipping(false);
     }
     drawFrame(&painter);

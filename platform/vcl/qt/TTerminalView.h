@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TLineStore.h"
+#include "TTerminalLayout.h"
 #include "VclTypes.h"
 
 class QPainter;
@@ -34,14 +35,8 @@ public:
     // text the key types (UTF-8, empty for none).
     std::function<void(uint16_t, TShiftState, const std::string&)> KeyPressed;
 
-    // The grid for the present size and font.
-    int Columns() const;
-    int VisibleRows() const;
-    // The rows painted now, top to bottom: those that fit, following the last line, and one more
-    // partly shown at the top when they overflow.
-    std::vector<TTerminalRow> ShownRows() const;
-    // Where cell Column of painted row Row (an index into ShownRows) lies, in widget pixels.
-    QRectF CellRect(int Column, int Row) const;
+    // The grid for the present size, font and store, in widget pixels: what a paint now shows.
+    TTerminalLayout Layout() const;
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -50,8 +45,6 @@ protected:
 
 private:
     void MeasureFont();
-    QRect TextArea() const;
-    int FirstRowTop(int Shown) const;
     // The glyph of Code in the terminal font, 0 when the font has none.
     quint32 GlyphFor(char32_t Code);
     struct Frame;
@@ -61,15 +54,15 @@ private:
     // A combining mark over or under the middle of Box, in ink or cut out of a control's block;
     // other characters of zero width show nothing.
     void PaintMark(Frame& F, char32_t Code, const QRectF& Box, qreal Baseline, bool CutOut);
-    // Returns where the row's last cell ends.
-    qreal PaintRow(Frame& F, const TTerminalRow& Row, qreal Top);
+    // Paints shown row Row of Layout; returns the column after its last cell.
+    int PaintRow(Frame& F, const TTerminalLayout& Layout, int Row);
     void DrawGlyphs(QPainter& Painter, const QVector<quint32>& Glyphs, const QVector<QPointF>& Positions,
                     const QColor& Color) const;
 
     const TLineStore* store_ = nullptr;
     QRawFont rawFont_;
     QHash<char32_t, quint32> glyphs_;
-    qreal cellWidth_ = 8;
+    int cellWidth_ = 8;
     int rowHeight_ = 16;
     qreal ascent_ = 12;
     std::vector<TTerminalCell> cells_;

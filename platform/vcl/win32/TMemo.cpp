@@ -3,30 +3,37 @@
 #include <windows.h>
 
 #include "TCodePageCells.h"
-#include "TerminalWindow.h"
+#include "TTerminalView.h"
+
+namespace {
+
+// Owned by its window.
+HWND NewView(TControl* Parent) { return (new TTerminalView(Parent->Handle()))->Handle(); }
+
+TTerminalView* View(const TControl& Memo) { return TTerminalView::Of(Memo.Handle()); }
+
+} // namespace
 
 TMemo::TMemo(TComponent* AOwner, TControl* AParent)
-    : TControl(AOwner, AParent, TerminalWindow::Create(AParent->Handle())),
-      Store_(std::make_unique<TLineStore>(TCodePageCells::System()))
+    : TControl(AOwner, AParent, NewView(AParent)), Store_(std::make_unique<TLineStore>(TCodePageCells::System()))
 {
     Lines_ = std::make_unique<TStrings>(*Store_, [this] { Repaint(); });
-    TerminalWindow::Store& window = TerminalWindow::Of(Handle());
-    window.Lines = Store_.get();
-    window.KeyPressed = [this](uint16_t Key, TShiftState Shift, const std::string& Text) {
+    TTerminalView* view = View(*this);
+    view->SetStore(Store_.get());
+    view->KeyPressed = [this](uint16_t Key, TShiftState Shift, const std::string& Text) {
         KeyPressed(Key, Shift, Text);
     };
 }
 
 TMemo::~TMemo()
 {
-    if (IsWindow(Handle())) {
-        TerminalWindow::Store& window = TerminalWindow::Of(Handle());
-        window.KeyPressed = nullptr;
-        window.Lines = nullptr;
+    if (TTerminalView* view = View(*this)) {
+        view->KeyPressed = nullptr;
+        view->SetStore(nullptr);
     }
 }
 
 void TMemo::Repaint()
 {
-    if (IsWindow(Handle())) InvalidateRect(Handle(), nullptr, FALSE);
+    if (TTerminalView* view = View(*this)) view->StoreChanged();
 }
