@@ -34,12 +34,12 @@ AnsiString Quoted(const AnsiString& Text) { return "\"" + EscapeLuaString(Text) 
 
 // The text of Box; one the system's code page cannot hold is refused, naming the box as the
 // window labels it, before anything goes out.
-AnsiString TextOf(const TEdit* Box, const char* Label)
+AnsiString TextOf(const TEdit* Box)
 {
     try {
         return Box->Text();
     } catch (const EEncodingError&) {
-        throw EEncodingError(AnsiString("The system's code page cannot represent the text in ") + Label);
+        throw EEncodingError("The system's code page cannot represent the text in " + Box->AccessibleName());
     }
 }
 
@@ -123,8 +123,8 @@ void TForm1::Button1Click(TComponent*)
         return;
     }
     // Both read first: a box that is refused leaves Port and Host as they were.
-    const AnsiString port = TextOf(Edit2, "PORT");
-    const AnsiString host = TextOf(Edit1, "IP");
+    const AnsiString port = TextOf(Edit2);
+    const AnsiString host = TextOf(Edit1);
     IdTelnet1->Port = StrToInt(port);
     IdTelnet1->Host = host;
     IdTelnet1->OpenSession();
@@ -151,8 +151,8 @@ void TForm1::FormCreate(TComponent*)
 void TForm1::FormClose(TComponent*, TCloseAction&)
 {
     // Both read first: a box that is refused leaves the file as it was.
-    const AnsiString address = TextOf(Edit1, "IP");
-    const AnsiString port = TextOf(Edit2, "PORT");
+    const AnsiString address = TextOf(Edit1);
+    const AnsiString port = TextOf(Edit2);
     // Another copy closing at the same moment must not leave its port beside this one's address.
     const ProfileLock lock = SettingsIni.Lock();
     SettingsIni.WriteString(kSection, "Edit1", address);
@@ -167,9 +167,9 @@ void TForm1::Button5Click(TComponent*) { IdTelnet1->SendText(kScanAccessPoints);
 void TForm1::Button6Click(TComponent*)
 {
     Sleep(kPauseMs);
-    const AnsiString name = TextOf(Edit3, "NAME STA");
+    const AnsiString name = TextOf(Edit3);
     if (name.empty()) return;
-    const AnsiString password = TextOf(Edit4, "PASSWORD STA");
+    const AnsiString password = TextOf(Edit4);
     if (password.empty()) return;
     IdTelnet1->SendText(kModeText);
     Sleep(kPauseMs);
@@ -180,10 +180,10 @@ void TForm1::Button6Click(TComponent*)
 void TForm1::Button7Click(TComponent*)
 {
     Sleep(kPauseMs);
-    const AnsiString name = TextOf(Edit5, "NAME AP");
+    const AnsiString name = TextOf(Edit5);
     if (name.empty()) return;
     // Read before the first send, so that a refused box sends nothing.
-    const AnsiString password = TextOf(Edit6, "PASSWORD AP");
+    const AnsiString password = TextOf(Edit6);
     IdTelnet1->SendText(kModeText);
     Sleep(kPauseMs);
     IdTelnet1->SendText("wifi.ap.config({ssid=" + Quoted(name) + "," + Quoted(password) + "})");

@@ -5,6 +5,13 @@
 #include "MainThread.h"
 #include "TApplication.h"
 
+void TControl::SetAccessibleName(const AnsiString& Value)
+{
+    AssertMainThread();
+    AccessibleName_ = Value;
+    ShowAccessibleName(Value);
+}
+
 void TControl::SetHint(const AnsiString& Value, bool Show)
 {
     AssertMainThread();

@@ -55,6 +55,11 @@ public:
     bool ShowHint() const { return ShowHint_; }
     void SetHint(const AnsiString& Value, bool Show);
 
+    // What a screen reader calls the control; empty leaves the toolkit's own name (a button's
+    // caption).
+    const AnsiString& AccessibleName() const { return AccessibleName_; }
+    void SetAccessibleName(const AnsiString& Value);
+
     // Place within the parent; -1 takes no focus.
     int TabOrder() const { return TabOrder_; }
     void SetTabOrder(int Value);
@@ -90,6 +95,7 @@ private:
     // The toolkit's part, in the backend: the tooltip's text (empty: none) and whether the
     // control is a tab stop.
     void ShowTooltip(const AnsiString& Text);
+    void ShowAccessibleName(const AnsiString& Text);
     void SetTabStop(bool Stop);
     // Win32: makes a late widget now, with what was set meanwhile; TakeTabPlace also puts it in
     // its form's tab chain (a form showing many at once does that once for all).
@@ -103,5 +109,6 @@ private:
     TColor Color_ = clBtnFace;
     AnsiString Hint_;
     bool ShowHint_ = false;
+    AnsiString AccessibleName_;
     int TabOrder_ = -1;
 };

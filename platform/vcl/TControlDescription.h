@@ -22,6 +22,10 @@ struct TControlDescription {
     std::optional<TColor> Color{};
     const char* Hint = "";
     bool ShowHint = false;
+    // Ours, beside the class library's properties: what a screen reader calls the control where
+    // its caption does not say it (an edit box is named after the label beside it). Empty: the
+    // toolkit's own name, a button's caption say.
+    const char* AccessibleName = "";
     char PasswordChar = 0;
     TAlign Align = alNone;
     std::vector<AnsiString> Lines{}; // memo

@@ -198,6 +198,7 @@ void TForm::ApplyCommonProperties(TControl& Control, const TControlDescription& 
     Control.SetFont(C.Font ? *C.Font : Parent.Font());
     if (C.Color) Control.SetColor(*C.Color);
     Control.SetHint(C.Hint, C.ShowHint);
+    Control.SetAccessibleName(C.AccessibleName);
     Control.SetTabOrder(C.TabOrder);
     Control.SetVisible(C.Visible);
     Control.SetEnabled(C.Enabled);

@@ -133,6 +133,8 @@ void TControl::SetColor(TColor Value)
 
 void TControl::ShowTooltip(const AnsiString& Text) { Handle()->setToolTip(ToQString(Text)); }
 
+void TControl::ShowAccessibleName(const AnsiString& Text) { Handle()->setAccessibleName(ToQString(Text)); }
+
 void TControl::SetTabStop(bool Stop)
 {
     if (!Stop) Handle()->setFocusPolicy(Qt::NoFocus);

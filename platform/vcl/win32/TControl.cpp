@@ -208,6 +208,9 @@ void TControl::SetColor(TColor Value)
     if (d_->window != nullptr && IsWindowVisible(d_->window)) InvalidateRect(Handle(), nullptr, TRUE);
 }
 
+// The name is read from the control when an accessibility client asks for it.
+void TControl::ShowAccessibleName(const AnsiString&) {}
+
 void TControl::ShowTooltip(const AnsiString& Text)
 {
     if (d_->window != nullptr) NativeWindow::SetTooltip(d_->window, Text);
