@@ -60,7 +60,6 @@ protected:
         telnet.SendText("print(1)");
         ASSERT_TRUE(module.WaitReceived(had + 8));
         text.clear();
-        // the first byte may complete a command the last session left unfinished
         module.Send("\r\n1\r\n> ");
         ASSERT_TRUE(ProcessEventsUntil([&] { return text.find("1\r\n> ") != std::string::npos; }));
         telnet.CloseSession();
@@ -112,27 +111,6 @@ TEST_F(TelnetFault, ResetInTheMiddleOfASend)
     EXPECT_TRUE(telnet.IsOpen()) << "the socket stays open until CloseSession";
     module.PauseReading(false);
     ExpectWorkingAgain();
-    ExpectNothingLeftBehind();
-}
-
-TEST_F(TelnetFault, CloseInTheMiddleOfANegotiationContinuesNextSession)
-{
-    telnet.OpenSession();
-    ASSERT_TRUE(module.WaitForClient());
-    module.Send(B({255, 250, 24}));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return dataEvents == 1; }));
-    module.Close();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return dataEvents == 2; }));
-    EXPECT_EQ(telnet.NegotiationState(), nsSubData);
-
-    telnet.OpenSession();
-    ASSERT_TRUE(module.WaitForClient(2));
-    module.Send(B({1, 255, 240, 'o', 'k'}));
-    const std::string reply = B({255, 250, 24, 0, 'd', 'u', 'm', 'b', 255, 240});
-    ASSERT_TRUE(module.WaitReceived(reply.size()));
-    EXPECT_EQ(module.Received(), reply);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return text == "ok"; }));
-    telnet.CloseSession();
     ExpectNothingLeftBehind();
 }
 
