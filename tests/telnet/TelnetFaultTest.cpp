@@ -6,6 +6,7 @@
 
 #include "Bytes.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -193,7 +194,9 @@ TEST_F(TelnetFault, FloodOfTextAndNegotiation)
 }
 
 // A module that accepts and never reads: once the socket's buffers are full a send cannot
-// finish, and it must give up instead of blocking the window for good.
+// finish, and it must give up instead of blocking the window for good. What it left on the wire
+// may end in the middle of a command, so the connection ends there, as when the module closes it:
+// no event, the next command refused at once, and the next session connects again.
 TEST_F(TelnetFault, ModuleThatNeverReads)
 {
     telnet.SendTimeoutMs = 300;
@@ -201,38 +204,99 @@ TEST_F(TelnetFault, ModuleThatNeverReads)
     ASSERT_TRUE(module.WaitForClient());
     module.PauseReading(true);
     FillTheWayToTheModule();
-    EXPECT_TRUE(telnet.IsOpen());
-    telnet.CloseSession();
+    EXPECT_FALSE(telnet.IsOpen());
+    EXPECT_THAT([&] { telnet.SendText("print(1)"); },
+                ThrowsMessage<EIdConnClosedGracefully>(StrEq("Connection Closed Gracefully.")));
+    EXPECT_EQ(disconnects, 0);
     module.PauseReading(false);
     ExpectWorkingAgain();
     ExpectNothingLeftBehind();
 }
 
-// The module never reads and keeps asking (IAC DO 3), so the receive thread's reply sticks in the
-// full socket while it holds the turn to write. A command waits for that turn, but gives up by its
-// own deadline, not the reply's.
-TEST_F(TelnetFault, CommandBehindAStuckReplyKeepsItsDeadline)
+// The module floods option requests and never reads: the receive thread's replies fill the way to
+// it until one times out. That ends the connection as a command's time-out does, so the window's
+// next command does not wait out a deadline of its own; and the request whose reply failed is
+// not completed by the next session's first bytes.
+TEST_F(TelnetFault, ReplyThatTimesOutEndsTheConnection)
 {
     module.SetReceiveBuffer(2048);
     telnet.SendTimeoutMs = 300;
     telnet.OpenSession();
     ASSERT_TRUE(module.WaitForClient());
+    // its end is what the test waits for, so it must have begun
+    ASSERT_TRUE(ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 1; }));
     module.PauseReading(true);
-    FillTheWayToTheModule();
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        std::string requests;
+        for (int i = 0; i < 4096; ++i) requests += B({255, 253, 3});
+        while (!stop) module.Send(requests);
+    });
+    const bool ended = ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 0; }, kDrainLimit);
+    EXPECT_TRUE(ended) << "the receive thread's reply never timed out";
+    EXPECT_FALSE(telnet.IsOpen());
+    EXPECT_THAT([&] { telnet.SendText("print(1)"); },
+                ThrowsMessage<EIdConnClosedGracefully>(StrEq("Connection Closed Gracefully.")));
+    EXPECT_EQ(disconnects, 0);
+    EXPECT_EQ(telnet.NegotiationState(), nsDo) << "the request whose reply failed";
+    stop = true;
+    module.Close(); // wakes the flood's send, whichever end closed first
+    flood.join();
+    ASSERT_TRUE(ended);
 
-    telnet.SendTimeoutMs = 10000; // the reply's deadline
-    std::string requests;
-    for (int i = 0; i < 1000; ++i) requests += B({255, 253, 3});
-    module.Send(requests);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return telnet.WriterBusy(); })) << "the reply did not stick";
-
-    telnet.SendTimeoutMs = 300;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_THAT([&] { telnet.SendText("print(1)"); }, ThrowsMessage<EIdSocketError>(StrEq(kTimedOut)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the command waited for the reply's deadline";
-    EXPECT_TRUE(telnet.IsOpen());
-    telnet.CloseSession();
     module.PauseReading(false);
+    module.Clear();
+    telnet.OpenSession();
+    ASSERT_TRUE(module.WaitForClient(2));
+    text.clear();
+    module.Send("ok");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return text == "ok"; })) << "text so far: " << text;
+    telnet.SendText("end");
+    ASSERT_TRUE(module.WaitReceived(3));
+    EXPECT_EQ(module.Received(), "end") << "a reply went out";
+    telnet.CloseSession();
+    ExpectNothingLeftBehind();
+}
+
+// A reply that cannot go out holds the turn to write until its own deadline (the module reads
+// nothing, and the terminal name is larger than every buffer on the way). A command waits for that
+// turn until its own deadline, whichever comes first: giving up first, it has written nothing and
+// leaves the connection open; when the reply times out first, the connection has ended under it.
+TEST_F(TelnetFault, CommandBehindAStuckReply)
+{
+    const struct {
+        const char* name;
+        int replyMs, commandMs;
+        const char* error;
+        bool openAfter;
+    } cases[] = {
+        {"the command's deadline first", 30000, 300, kTimedOut, true},
+        {"the reply's deadline first", 1000, 30000, "Connection Closed Gracefully.", false},
+    };
+    module.SetReceiveBuffer(2048);
+    telnet.Terminal = std::string(32 * 1024 * 1024, 't');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        telnet.SendTimeoutMs = c.replyMs;
+        const int clients = module.Clients();
+        telnet.OpenSession();
+        ASSERT_TRUE(module.WaitForClient(clients + 1));
+        module.PauseReading(true);
+        module.Send(B({255, 250, 24, 1, 255, 240}));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return telnet.WriterBusy(); })) << "the reply did not start";
+
+        telnet.SendTimeoutMs = c.commandMs;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THAT([&] { telnet.SendText("print(1)"); }, ThrowsMessage<EIdException>(StrEq(c.error)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the command waited out the longer deadline";
+        EXPECT_EQ(telnet.IsOpen(), c.openAfter);
+        EXPECT_EQ(disconnects, 0);
+        if (telnet.IsOpen()) telnet.CloseSession();
+        disconnects = 0;
+        module.PauseReading(false);
+        ASSERT_TRUE(module.WaitClientClosed(kDrainLimit));
+    }
+    telnet.Terminal = "dumb";
     ExpectWorkingAgain();
     ExpectNothingLeftBehind();
 }
