@@ -32,6 +32,13 @@ constexpr const char* kPrintFlashId = " print(node.flashid())";
 
 AnsiString Quoted(const AnsiString& Text) { return "\"" + EscapeLuaString(Text) + "\""; }
 
+// A pause of SET STA or SET AP. A request to end the program ends the command there, silently:
+// nothing more goes to the module once the user has asked the program to end.
+void Pause()
+{
+    if (!Sleep(kPauseMs)) throw EAbort("Operation aborted");
+}
+
 } // namespace
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Description())
@@ -142,26 +149,26 @@ void TForm1::Button5Click(TComponent*) { IdTelnet1->SendText(kScanAccessPoints);
 
 void TForm1::Button6Click(TComponent*)
 {
-    Sleep(kPauseMs);
+    Pause();
     const AnsiString name = Edit3->Text();
     if (name.empty()) return;
     const AnsiString password = Edit4->Text();
     if (password.empty()) return;
     IdTelnet1->SendText(kModeText);
-    Sleep(kPauseMs);
+    Pause();
     IdTelnet1->SendText("wifi.sta.config(" + Quoted(name) + "," + Quoted(password) + ")");
-    Sleep(kPauseMs);
+    Pause();
 }
 
 void TForm1::Button7Click(TComponent*)
 {
-    Sleep(kPauseMs);
+    Pause();
     const AnsiString name = Edit5->Text();
     if (name.empty()) return;
     IdTelnet1->SendText(kModeText);
-    Sleep(kPauseMs);
+    Pause();
     IdTelnet1->SendText("wifi.ap.config({ssid=" + Quoted(name) + "," + Quoted(Edit6->Text()) + "})");
-    Sleep(kPauseMs);
+    Pause();
 }
 
 void TForm1::IdTelnet1Connect()

@@ -14,6 +14,7 @@
 #include "EventLoop.h"
 #include "FakeModule.h"
 #include "ProcessResources.h"
+#include "TIdStack.h"
 #include "TIdTelnet.h"
 #include "TThread.h"
 
@@ -223,6 +224,34 @@ TEST_F(TelnetSession, LocalhostInAnyCaseIsLoopback)
         telnet->CloseSession();
     }
     EXPECT_TRUE(module.WaitForClient(int(std::size(names))));
+}
+
+// A name goes to the client's resolver, which runs off the calling thread so that a request to
+// end the program need not wait for it; its answer or failure is the connect's.
+TEST_F(TelnetSession, NamesGoToTheResolverOffTheMainThread)
+{
+    struct Asked {
+        std::string name;
+        bool onMainThread = true;
+    };
+    auto asked = std::make_shared<Asked>();
+    telnet->LookUpName = [asked](const std::string& Name) -> uint32_t {
+        asked->name = Name;
+        asked->onMainThread = TThread::IsMainThread();
+        if (Name != "module.test") throw EIdSocketError(11001, "Host not found.");
+        return TIdStack::ResolveHost("127.0.0.1");
+    };
+    telnet->Host = "module.test";
+    telnet->OpenSession();
+    EXPECT_TRUE(module.WaitForClient());
+    EXPECT_EQ(asked->name, "module.test");
+    EXPECT_FALSE(asked->onMainThread);
+    telnet->CloseSession();
+
+    telnet->Host = "other.test";
+    EXPECT_THAT([&] { telnet->OpenSession(); },
+                ThrowsMessage<EIdTelnetClientConnectError>(StrEq("server not responding")));
+    EXPECT_EQ(asked->name, "other.test");
 }
 
 TEST_F(TelnetSession, AlreadyConnectedLeavesTheSessionAlone)
