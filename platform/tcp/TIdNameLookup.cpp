@@ -26,7 +26,7 @@ struct TIdNameLookup::Answer {
     std::exception_ptr error GUARDED_BY(mutex);
 };
 
-uint32_t TIdNameLookup::Run(const std::string& Name, Routine LookUp)
+uint32_t TIdNameLookup::Run(const std::string& Name, const Routine& LookUp)
 {
     auto answer = std::make_shared<Answer>();
     if (answer->signal == -1) return LookUp(Name);

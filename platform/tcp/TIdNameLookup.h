@@ -16,7 +16,7 @@ public:
     // Any thread. Runs LookUp(Name) on a thread of its own and waits for its answer, which it
     // returns or raises. A termination request ends the wait at once with EIdSocketError 10004
     // "Interrupted function call.". Where no thread can be made, LookUp runs on the calling thread.
-    static uint32_t Run(const std::string& Name, Routine LookUp);
+    static uint32_t Run(const std::string& Name, const Routine& LookUp);
 
 private:
     struct Answer;
