@@ -7,6 +7,7 @@
 #include "Bytes.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -85,6 +86,8 @@ protected:
         const ProcessResources after = ProcessResources::Now();
         EXPECT_LE(after.descriptors, before.descriptors);
     }
+
+    void ExpectEndedByTheStuckReply(TNegotiationState Left, const std::function<void()>& Unstick);
 
     ProcessResources before;
     FakeModule module;
@@ -213,12 +216,45 @@ TEST_F(TelnetFault, ModuleThatNeverReads)
     ExpectNothingLeftBehind();
 }
 
-// The module floods option requests and never reads: the receive thread's replies fill the way to
-// it until one times out. That ends the connection as a command's time-out does, so the window's
-// next command does not wait out a deadline of its own; and the request whose reply failed is
-// not completed by the next session's first bytes.
-TEST_F(TelnetFault, ReplyThatTimesOutEndsTheConnection)
+// A reply stuck in the way to a module that reads nothing times out. That ends the connection as
+// a command's time-out does: no event, the socket closed, so the window's next command does not
+// wait out a deadline of its own; and the request whose reply failed (it left the negotiation at
+// Left) is not completed by the next session's first bytes. Unstick ends what kept the module
+// sending.
+void TelnetFault::ExpectEndedByTheStuckReply(TNegotiationState Left, const std::function<void()>& Unstick)
 {
+    const bool ended = ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 0; }, kDrainLimit);
+    EXPECT_TRUE(ended) << "the receive thread's reply never timed out";
+    EXPECT_FALSE(telnet.IsOpen());
+    EXPECT_THAT([&] { telnet.SendText("print(1)"); },
+                ThrowsMessage<EIdConnClosedGracefully>(StrEq("Connection Closed Gracefully.")));
+    EXPECT_EQ(disconnects, 0);
+    EXPECT_EQ(telnet.NegotiationState(), Left) << "the request whose reply failed";
+    Unstick();
+    ASSERT_TRUE(ended);
+
+    module.Close();
+    module.PauseReading(false);
+    module.Clear();
+    const int clients = module.Clients();
+    telnet.OpenSession();
+    ASSERT_TRUE(module.WaitForClient(clients + 1));
+    text.clear();
+    module.Send("ok");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return text == "ok"; })) << "text so far: " << text;
+    telnet.SendText("end");
+    ASSERT_TRUE(module.WaitReceived(3));
+    EXPECT_EQ(module.Received(), "end") << "a reply went out";
+    telnet.CloseSession();
+    ExpectNothingLeftBehind();
+}
+
+// The module floods option requests: the replies fill the way until one sticks.
+TEST_F(TelnetFault, FloodOfRequestsNeverReadEndsTheConnection)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "wine takes minutes to fill the way with three-byte replies; the terminal-type case runs there";
+#endif
     module.SetReceiveBuffer(2048);
     telnet.SendTimeoutMs = 300;
     telnet.OpenSession();
@@ -232,30 +268,25 @@ TEST_F(TelnetFault, ReplyThatTimesOutEndsTheConnection)
         for (int i = 0; i < 4096; ++i) requests += B({255, 253, 3});
         while (!stop) module.Send(requests);
     });
-    const bool ended = ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 0; }, kDrainLimit);
-    EXPECT_TRUE(ended) << "the receive thread's reply never timed out";
-    EXPECT_FALSE(telnet.IsOpen());
-    EXPECT_THAT([&] { telnet.SendText("print(1)"); },
-                ThrowsMessage<EIdConnClosedGracefully>(StrEq("Connection Closed Gracefully.")));
-    EXPECT_EQ(disconnects, 0);
-    EXPECT_EQ(telnet.NegotiationState(), nsDo) << "the request whose reply failed";
-    stop = true;
-    module.Close(); // wakes the flood's send, whichever end closed first
-    flood.join();
-    ASSERT_TRUE(ended);
+    ExpectEndedByTheStuckReply(nsDo, [&] {
+        stop = true;
+        module.Close(); // wakes the flood's send, whichever end closed first
+        flood.join();
+    });
+}
 
-    module.PauseReading(false);
-    module.Clear();
+// The module asks for the terminal type, whose name is larger than every buffer on the way.
+TEST_F(TelnetFault, TerminalTypeReplyNeverReadEndsTheConnection)
+{
+    module.SetReceiveBuffer(2048);
+    telnet.SendTimeoutMs = 300;
+    telnet.Terminal = std::string(32 * 1024 * 1024, 't');
     telnet.OpenSession();
-    ASSERT_TRUE(module.WaitForClient(2));
-    text.clear();
-    module.Send("ok");
-    ASSERT_TRUE(ProcessEventsUntil([&] { return text == "ok"; })) << "text so far: " << text;
-    telnet.SendText("end");
-    ASSERT_TRUE(module.WaitReceived(3));
-    EXPECT_EQ(module.Received(), "end") << "a reply went out";
-    telnet.CloseSession();
-    ExpectNothingLeftBehind();
+    ASSERT_TRUE(module.WaitForClient());
+    ASSERT_TRUE(ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 1; }));
+    module.PauseReading(true);
+    module.Send(B({255, 250, 24, 1, 255, 240}));
+    ExpectEndedByTheStuckReply(nsSubCommand, [] {});
 }
 
 // A reply that cannot go out holds the turn to write until its own deadline (the module reads
