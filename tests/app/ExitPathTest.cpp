@@ -229,6 +229,18 @@ TEST(ExitProcess, TerminationEndsWithExitCodeZero)
     EXPECT_EQ(ReadFile("kelvara.ini"), "[Edits]\r\nEdit1=192.168.4.1\r\nEdit2=23\r\n");
 }
 
+// The same for a request that comes before the loop runs, while the window is made and reads its
+// settings.
+TEST(ExitProcess, RequestBeforeTheLoopEndsWithExitCodeZero)
+{
+    ScopedWorkDir dir;
+    ProbeProcess program(KELVARA_EXIT_PROBE, "end-before-loop");
+    const auto code = program.WaitForExit(10s);
+    ASSERT_TRUE(code) << "still running after the request";
+    EXPECT_EQ(*code, 0) << program.Stderr();
+    EXPECT_EQ(ReadFile("kelvara.ini"), "[Edits]\r\nEdit1=192.168.4.1\r\nEdit2=23\r\n");
+}
+
 // A port where nothing listens, so that OPEN is refused at once.
 uint16_t RefusingPort()
 {
