@@ -173,7 +173,7 @@ TEST_F(Connection, SendThatTimesOutEndsTheConnectionAsTheModulesClose)
     FakeModule module;
     module.SetReceiveBuffer(2048);
     CreateForm();
-    Form1->IdTelnet1->Terminal = std::string(32 * 1024 * 1024, 't');
+    Form1->IdTelnet1->Terminal = std::string(16 * 1024 * 1024, 't');
     Form1->IdTelnet1->SendTimeoutMs = 300;
     PressOpen(std::to_string(module.Port()));
     ASSERT_TRUE(module.WaitForClient());

@@ -28,6 +28,10 @@ const char* const kTimedOut = "Socket Error # 10060\r\nConnection timed out.";
 // small receive window it drains them a few kilobytes per wake-up, slowly on a loaded machine.
 constexpr auto kDrainLimit = std::chrono::seconds(120);
 
+// A terminal name whose reply no way to a module that reads nothing can hold: four times the most
+// a Linux socket's send buffer grows to, wine's sockets included.
+const std::string kHugeTerminalName(16 * 1024 * 1024, 't');
+
 // The component with its writer's state in view.
 class ObservedTelnet : public TIdTelnet {
 public:
@@ -280,7 +284,7 @@ TEST_F(TelnetFault, TerminalTypeReplyNeverReadEndsTheConnection)
 {
     module.SetReceiveBuffer(2048);
     telnet.SendTimeoutMs = 300;
-    telnet.Terminal = std::string(32 * 1024 * 1024, 't');
+    telnet.Terminal = kHugeTerminalName;
     telnet.OpenSession();
     ASSERT_TRUE(module.WaitForClient());
     ASSERT_TRUE(ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 1; }));
@@ -305,7 +309,7 @@ TEST_F(TelnetFault, CommandBehindAStuckReply)
         {"the reply's deadline first", 1000, 30000, "Connection Closed Gracefully.", false},
     };
     module.SetReceiveBuffer(2048);
-    telnet.Terminal = std::string(32 * 1024 * 1024, 't');
+    telnet.Terminal = kHugeTerminalName;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         telnet.SendTimeoutMs = c.replyMs;
@@ -314,7 +318,7 @@ TEST_F(TelnetFault, CommandBehindAStuckReply)
         ASSERT_TRUE(module.WaitForClient(clients + 1));
         module.PauseReading(true);
         module.Send(B({255, 250, 24, 1, 255, 240}));
-        ASSERT_TRUE(ProcessEventsUntil([&] { return telnet.WriterBusy(); })) << "the reply did not start";
+        ASSERT_TRUE(ProcessEventsUntil([&] { return telnet.WriterBusy(); }, kDrainLimit)) << "the reply did not start";
 
         telnet.SendTimeoutMs = c.commandMs;
         const auto start = std::chrono::steady_clock::now();
