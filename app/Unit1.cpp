@@ -43,6 +43,13 @@ AnsiString TextOf(const TEdit* Box)
     }
 }
 
+// A pause of SET STA or SET AP. A request to end the program ends the command there, silently:
+// nothing more goes to the module once the user has asked the program to end.
+void Pause()
+{
+    if (!Sleep(kPauseMs)) throw EAbort("Operation aborted");
+}
+
 } // namespace
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner, Form1Description())
@@ -166,28 +173,28 @@ void TForm1::Button5Click(TComponent*) { IdTelnet1->SendText(kScanAccessPoints);
 
 void TForm1::Button6Click(TComponent*)
 {
-    Sleep(kPauseMs);
+    Pause();
     const AnsiString name = TextOf(Edit3);
     if (name.empty()) return;
     const AnsiString password = TextOf(Edit4);
     if (password.empty()) return;
     IdTelnet1->SendText(kModeText);
-    Sleep(kPauseMs);
+    Pause();
     IdTelnet1->SendText("wifi.sta.config(" + Quoted(name) + "," + Quoted(password) + ")");
-    Sleep(kPauseMs);
+    Pause();
 }
 
 void TForm1::Button7Click(TComponent*)
 {
-    Sleep(kPauseMs);
+    Pause();
     const AnsiString name = TextOf(Edit5);
     if (name.empty()) return;
     // Read before the first send, so that a refused box sends nothing.
     const AnsiString password = TextOf(Edit6);
     IdTelnet1->SendText(kModeText);
-    Sleep(kPauseMs);
+    Pause();
     IdTelnet1->SendText("wifi.ap.config({ssid=" + Quoted(name) + "," + Quoted(password) + "})");
-    Sleep(kPauseMs);
+    Pause();
 }
 
 void TForm1::IdTelnet1Connect()

@@ -61,7 +61,8 @@ public:
     void Button3Click(TComponent* Sender);
     void Button4Click(TComponent* Sender);
     void Button5Click(TComponent* Sender);
-    // Main thread: SET STA and SET AP, each with three 1500 ms pauses of the main thread.
+    // Main thread: SET STA and SET AP, each with three 1500 ms pauses of the main thread. A
+    // termination request ends the pause it comes in and the command with it (EAbort).
     void Button6Click(TComponent* Sender);
     void Button7Click(TComponent* Sender);
     // Main thread, from OpenSession and CloseSession: the status line.

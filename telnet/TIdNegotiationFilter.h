@@ -37,7 +37,8 @@ public:
 
     TNegotiationState NegotiationState = nsData;
     // The current subnegotiation's data count and last data byte. They live from one block to the
-    // next like NegotiationState, so a request is answered the same wherever TCP cut the stream.
+    // next like NegotiationState, so a request is answered the same wherever TCP cut the stream;
+    // a new connection starts all three afresh.
     int SubnegotiationCount = 0;
     std::optional<uint8_t> SubnegotiationLastData;
 

@@ -32,7 +32,12 @@ void TIdTelnet::OpenSession()
         if (!Connected()) FinishReadThread();
         if (OnConnect) OnConnect();
         TIdTCPClient::Connect();
-        if (Connected()) ReadThread = TIdTelnetReadThread::Create(this);
+        if (Connected()) {
+            // A new connection is a new telnet stream: a command the last one left half-received
+            // must not swallow or answer this one's bytes. The last session's thread has ended.
+            filter_ = TIdNegotiationFilter();
+            ReadThread = TIdTelnetReadThread::Create(this);
+        }
     } catch (const EIdSocketError&) {
         throw EIdTelnetClientConnectError();
     }

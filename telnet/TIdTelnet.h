@@ -20,8 +20,9 @@ public:
     // is stopped and waited for; the hand-off it may be waiting in is refused, not run.
     ~TIdTelnet() override;
 
-    // Main thread. Raises OnConnect, connects (blocking), starts the receive thread. Every socket
-    // error leaves as EIdTelnetClientConnectError "server not responding", after OnDisconnect.
+    // Main thread. Raises OnConnect, connects (blocking), starts the negotiation afresh and the
+    // receive thread. Every socket error leaves as EIdTelnetClientConnectError "server not
+    // responding", after OnDisconnect.
     void OpenSession();
     // Main thread. Asks the receive thread to stop, closes the connection, raises OnDisconnect.
     void CloseSession();

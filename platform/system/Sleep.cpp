@@ -1,6 +1,5 @@
 #include "Sleep.h"
 
-#include <chrono>
-#include <thread>
+#include "TerminationRequest.h"
 
-void Sleep(uint32_t Milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds)); }
+bool Sleep(uint32_t Milliseconds) { return !TerminationRequest::WaitFor(std::chrono::milliseconds(Milliseconds)); }

@@ -4,6 +4,8 @@
 // settings, exit with 0. A signal handler can only write to a descriptor, so the request is a
 // pipe that the main loop and blocking calls watch. Process-wide by nature, like the signals.
 
+#include <chrono>
+
 class TerminationRequest {
 public:
     // Main thread, once: routes the three signals here. Returns the pipe's read end.
@@ -12,4 +14,7 @@ public:
     static int Fd();
     // Any thread.
     static bool Requested();
+    // Any thread: waits until a request has come, for at most Timeout (not at all when one came
+    // already); whether one has.
+    static bool WaitFor(std::chrono::milliseconds Timeout);
 };

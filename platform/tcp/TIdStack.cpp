@@ -1,6 +1,29 @@
 #include "TIdStack.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+
+uint32_t TIdStack::ResolveHost(const std::string& Host)
+{
+    uint32_t address = 0;
+    return LiteralAddress(Host, address) ? address : LookUpName(Host);
+}
+
+bool TIdStack::LiteralAddress(const std::string& Host, uint32_t& Address)
+{
+    static constexpr std::string_view kLocalhost = "localhost";
+    const bool localhost =
+        std::equal(Host.begin(), Host.end(), kLocalhost.begin(), kLocalhost.end(),
+                   [](char A, char B) { return (A >= 'A' && A <= 'Z' ? char(A - 'A' + 'a') : A) == B; });
+    if (localhost) {
+        // 127.0.0.1, first byte first
+        const unsigned char loopback[4] = {127, 0, 0, 1};
+        std::memcpy(&Address, loopback, sizeof Address);
+        return true;
+    }
+    return ParseDottedQuad(Host, Address);
+}
 
 bool TIdStack::ParseDottedQuad(const std::string& Text, uint32_t& Address)
 {

@@ -61,6 +61,14 @@ public:
     // network byte order; a failed lookup raises EIdSocketError (11001 for an unknown name).
     static uint32_t ResolveHost(const std::string& Host);
 
+    // Any thread. The part of ResolveHost that needs no lookup: true, with Address, for
+    // "LOCALHOST" in any letter case and for a dotted quad.
+    static bool LiteralAddress(const std::string& Host, uint32_t& Address);
+
+    // Any thread. The part of ResolveHost that asks the system's resolver, blocking for as long as
+    // the resolver takes: the first IPv4 address of Host, or EIdSocketError.
+    static uint32_t LookUpName(const std::string& Host);
+
     // Any thread. Dotted quad to address (network byte order); false when Text is not one.
     static bool ParseDottedQuad(const std::string& Text, uint32_t& Address);
 

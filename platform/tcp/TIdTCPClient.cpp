@@ -12,7 +12,8 @@ void TIdTCPClient::Connect()
     Socket.Allocate();
     try {
         Socket.Bind();
-        const uint32_t address = TIdStack::ResolveHost(Host);
+        uint32_t address = 0;
+        if (!TIdStack::LiteralAddress(Host, address)) address = TIdNameLookup::Run(Host, LookUpName);
         Socket.Connect(address, static_cast<uint16_t>(Port), ConnectTimeoutMs);
     } catch (...) {
         try {

@@ -103,6 +103,8 @@ void TIdTCPConnection::SendText(const AnsiString& Text)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SendTimeoutMs.load());
     CheckClosed(true, true);
     WriterTurn turn(*this, deadline);
+    // The writer before may have timed out and closed the connection meanwhile.
+    CheckClosed(true, true);
     WriteAll(Text, deadline);
 }
 
@@ -114,7 +116,9 @@ void TIdTCPConnection::WriteAll(const AnsiString& Text, std::chrono::steady_cloc
         try {
             accepted = Socket.Send(Text.data() + sent, Text.size() - sent, Deadline);
         } catch (const EIdSocketError& e) {
-            if (e.LastError == IdWsa::WSAESHUTDOWN) CloseSocketHandle();
+            // A send that timed out may have left part of its bytes on the wire: the stream is no
+            // longer usable, so it ends here as a close by the module would end it.
+            if (e.LastError == IdWsa::WSAESHUTDOWN || e.LastError == IdWsa::WSAETIMEDOUT) CloseSocketHandle();
             throw;
         }
         if (accepted == 0) {

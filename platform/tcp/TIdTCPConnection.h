@@ -41,7 +41,8 @@ public:
     // Raises EIdConnClosedGracefully when not connected, EIdSocketError when the socket fails.
     // The bytes of one call are never interleaved with another thread's. One deadline,
     // SendTimeoutMs after the call, covers the wait for the other writer and the send itself:
-    // past it the call fails with EIdSocketError 10060.
+    // past it the call fails with EIdSocketError 10060, and when the send itself ran out of time
+    // the socket is closed first, as after the peer's close (the closed mark is set, no event).
     virtual void SendText(const AnsiString& Text) EXCLUDES(writerMutex_);
 
     // A module that stops reading would otherwise block a command's send, and with it the window,

@@ -21,7 +21,9 @@ public:
     // Initialize made it.
     ~TApplication() override;
 
-    // Main thread. Brings up the platform's application instance unless one exists already.
+    // Main thread. Takes termination requests from now on, so that one that comes while the main
+    // form is created and reads its settings ends the program the orderly way once Run starts.
+    // Brings up the platform's application instance unless one exists already.
     void Initialize();
 
     // Main thread. Creates a form owned by this application and keeps it in Reference, which is

@@ -164,6 +164,37 @@ TEST_F(Connection, ModuleClosingLeavesStatusConnectAndOpenConnectsAgain)
     EXPECT_TRUE(boxes.empty());
 }
 
+// A reply the module never takes (it has stopped reading; the terminal name is larger than every
+// buffer on the way) times out. Part of it may be on the wire, so the connection ends as when the
+// module closes it: the status line keeps "Connect", the next command says at once that the
+// connection is closed instead of waiting out a deadline of its own, and OPEN connects again.
+TEST_F(Connection, SendThatTimesOutEndsTheConnectionAsTheModulesClose)
+{
+    FakeModule module;
+    module.SetReceiveBuffer(2048);
+    CreateForm();
+    Form1->IdTelnet1->Terminal = std::string(16 * 1024 * 1024, 't');
+    Form1->IdTelnet1->SendTimeoutMs = 300;
+    PressOpen(std::to_string(module.Port()));
+    ASSERT_TRUE(module.WaitForClient());
+    module.PauseReading(true);
+    module.Send(std::string{char(255), char(250), char(24), char(1), char(255), char(240)});
+    ASSERT_TRUE(ProcessEventsUntil([] { return !Form1->IdTelnet1->IsOpen(); }, 60s)) << "the reply never timed out";
+    EXPECT_EQ(Status(), "Connect");
+    EXPECT_TRUE(boxes.empty()) << "the receive thread's failure is shown nowhere";
+
+    WindowDriver::Click(Form1->Button2);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Connection Closed Gracefully."});
+    EXPECT_EQ(Status(), "Connect");
+
+    module.Close();
+    module.PauseReading(false);
+    WindowDriver::Click(Form1->Button1);
+    EXPECT_TRUE(module.WaitForClient(2));
+    EXPECT_EQ(Status(), "Connect");
+    EXPECT_TRUE(Form1->IdTelnet1->IsOpen());
+}
+
 constexpr uint16_t kLeftKey = 37; // the virtual key code of the left arrow
 
 TEST_F(Connection, EnterInTheTerminalSendsItsLastLine)

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "EventLoop.h"
@@ -18,6 +19,7 @@
 #include "ProbeProcess.h"
 #include "ProcessResources.h"
 #include "TerminationRequest.h"
+#include "WindowDriver.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -41,25 +43,31 @@ protected:
         Form1->Edit1->SetText("127.0.0.1");
     }
 
-    // Runs the message loop as the entry routine does, with Action queued first and the
-    // termination request sent After later; returns how long the loop ran.
-    Clock::duration RunAndTerminate(std::function<void()> Action, std::chrono::milliseconds After)
+    // Runs the message loop as the entry routine does, with Action queued first; returns how long
+    // the loop ran. Something in Action must ask the program to end.
+    Clock::duration RunWith(const std::function<void()>& Action)
     {
         PostToLoop([&] { Action(); });
+        const auto start = Clock::now();
+        application->Run();
+        return Clock::now() - start;
+    }
+
+    // The same with the termination request sent After later.
+    Clock::duration RunAndTerminate(const std::function<void()>& Action, std::chrono::milliseconds After)
+    {
         std::thread terminator([After] {
             std::this_thread::sleep_for(After);
             RequestOwnEnd();
         });
-        const auto start = Clock::now();
-        application->Run();
-        const auto ran = Clock::now() - start;
+        const auto ran = RunWith(Action);
         terminator.join();
         return ran;
     }
 
-    void ExpectOrderlyEnd(const std::string& port)
+    void ExpectOrderlyEnd(const std::string& port, const std::string& address = "127.0.0.1")
     {
-        EXPECT_EQ(ReadSettings(), "[Edits]\r\nEdit1=127.0.0.1\r\nEdit2=" + port + "\r\n");
+        EXPECT_EQ(ReadSettings(), "[Edits]\r\nEdit1=" + address + "\r\nEdit2=" + port + "\r\n");
         DestroyApplication();
         EXPECT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().receiveThreads == 0; }))
             << "a receive thread outlived the window";
@@ -97,22 +105,69 @@ TEST_F(ExitPath, WhileConnecting)
     ExpectOrderlyEnd(port);
 }
 
-// The pauses of SET STA run to their end, the run sends both texts, then the window closes.
-TEST_F(ExitPath, WhileSetStaPauses)
+// A name whose lookup never answers (its DNS server stays silent): the request ends the wait for
+// it, and the lookup, left behind, has its answer dropped.
+TEST_F(ExitPath, WhileLookingUpTheName)
+{
+    std::promise<void> release;
+    Form1->IdTelnet1->LookUpName = [released = release.get_future().share()](const std::string&) -> uint32_t {
+        RequestOwnEnd();
+        released.wait_for(30s); // bounds a failing run
+        throw EIdSocketError(11002, "Nonauthoritative host not found.");
+    };
+    const auto ran = RunWith([&] {
+        Form1->Edit1->SetText("module.test");
+        Form1->Edit2->SetText("23");
+        WindowDriver::Click(Form1->Button1);
+    });
+    release.set_value();
+    EXPECT_LT(ran, 5s);
+    EXPECT_TRUE(boxes.empty()) << "a box nobody can answer: " << boxes.front();
+    EXPECT_EQ(Status(), "Disconnect");
+    ExpectOrderlyEnd("23", "module.test");
+}
+
+// A request during SET STA's pauses ends the command where it stands: nothing more goes to the
+// module (the password least of all), and the window closes the orderly way.
+TEST_F(ExitPath, WhileSetStaPausesBeforeItsFirstSend)
 {
     FakeModule module;
     const std::string port = std::to_string(module.Port());
-    const auto ran = RunAndTerminate(
-        [&] {
-            PressOpen(port);
-            Form1->Edit3->SetText("HomeNet");
-            Form1->Edit4->SetText("secret123");
-            Form1->Button6->Click();
-        },
-        700ms);
+    const auto ran = RunWith([&] {
+        PressOpen(port);
+        Form1->Edit3->SetText("HomeNet");
+        Form1->Edit4->SetText("secret123");
+        RequestOwnEnd();
+        Form1->Button6->Click();
+    });
     EXPECT_LT(ran, 8s);
-    EXPECT_EQ(module.Received(), "wifi.setmode(wifi.STATIONAP)wifi.sta.config(\"HomeNet\",\"secret123\")");
     ExpectOrderlyEnd(port);
+    ASSERT_TRUE(module.WaitClientClosed());
+    EXPECT_EQ(module.Received(), "");
+}
+
+TEST_F(ExitPath, WhileSetStaPausesBetweenItsSends)
+{
+    FakeModule module;
+    const std::string mode = "wifi.setmode(wifi.STATIONAP)";
+    // the request comes once the mode text has arrived, so in the pause after it
+    module.OnReceive([mode, seen = std::string()](std::string_view Block) mutable {
+        const bool had = seen.size() >= mode.size();
+        seen += Block;
+        if (!had && seen.size() >= mode.size()) RequestOwnEnd();
+        return std::string();
+    });
+    const std::string port = std::to_string(module.Port());
+    const auto ran = RunWith([&] {
+        PressOpen(port);
+        Form1->Edit3->SetText("HomeNet");
+        Form1->Edit4->SetText("secret123");
+        Form1->Button6->Click();
+    });
+    EXPECT_LT(ran, 8s);
+    ExpectOrderlyEnd(port);
+    ASSERT_TRUE(module.WaitClientClosed());
+    EXPECT_EQ(module.Received(), mode);
 }
 
 // The module keeps the receive thread busy handing text over while the loop is asked to end.
@@ -139,6 +194,24 @@ TEST_F(ExitPath, WhileTheModuleFloods)
     flood.join();
 }
 
+// Before its loop runs the program reads its settings, which may take long (a slow disk, a large
+// file). A request that comes meanwhile is kept, and the loop then ends the program the orderly
+// way.
+using ExitWhileStarting = FormFixture;
+
+TEST_F(ExitWhileStarting, RequestedBeforeTheSettingsAreRead)
+{
+    WriteSettings("[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2398\r\n");
+    RequestOwnEnd();
+    CreateForm();
+    EXPECT_EQ(Form1->Edit1->Text(), "10.0.0.7");
+    Form1->Edit2->SetText("2399");
+    const auto start = Clock::now();
+    application->Run();
+    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_EQ(ReadSettings(), "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2399\r\n");
+}
+
 // The real program: a termination request gives exit code 0 and written settings.
 TEST(ExitProcess, TerminationEndsWithExitCodeZero)
 {
@@ -153,6 +226,18 @@ TEST(ExitProcess, TerminationEndsWithExitCodeZero)
     const auto code = program.WaitForExit(10s);
     ASSERT_TRUE(code) << "still running after the request";
     EXPECT_EQ(*code, 0);
+    EXPECT_EQ(ReadFile("kelvara.ini"), "[Edits]\r\nEdit1=192.168.4.1\r\nEdit2=23\r\n");
+}
+
+// The same for a request that comes before the loop runs, while the window is made and reads its
+// settings.
+TEST(ExitProcess, RequestBeforeTheLoopEndsWithExitCodeZero)
+{
+    ScopedWorkDir dir;
+    ProbeProcess program(KELVARA_EXIT_PROBE, "end-before-loop");
+    const auto code = program.WaitForExit(10s);
+    ASSERT_TRUE(code) << "still running after the request";
+    EXPECT_EQ(*code, 0) << program.Stderr();
     EXPECT_EQ(ReadFile("kelvara.ini"), "[Edits]\r\nEdit1=192.168.4.1\r\nEdit2=23\r\n");
 }
 

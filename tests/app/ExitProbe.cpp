@@ -1,7 +1,8 @@
 // The program's own entry routine, watched by a test in another process: it reports on standard
 // output when the main window has been shown ("window") and when an exception box is up ("box "
 // and its text), and takes commands on standard input as a user would act: "close" clicks the
-// window's close button, "open PORT" presses OPEN towards 127.0.0.1:PORT.
+// window's close button, "open PORT" presses OPEN towards 127.0.0.1:PORT. With the argument
+// "end-before-loop" it asks itself to end once the window has been made, before the loop runs.
 
 #include <cstdio>
 #include <string>
@@ -31,7 +32,11 @@ void Act(const std::string& Command)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    return RunEntryRoutine([](TForm1& Window) { WatchAndTakeCommands(Window, Act); });
+    const bool endBeforeLoop = argc > 1 && std::string(argv[1]) == "end-before-loop";
+    return RunEntryRoutine([endBeforeLoop](TForm1& Window) {
+        WatchAndTakeCommands(Window, Act);
+        if (endBeforeLoop) RequestEndAsFromOutside();
+    });
 }

@@ -16,3 +16,6 @@ void WatchAndTakeCommands(TForm1& Window, std::function<void(const std::string& 
 
 // A click on Window's close button, as the window system delivers it.
 void ClickCloseButton(TForm1& Window);
+
+// The program asks itself to end as a request from outside would (on Linux a signal), at once.
+void RequestEndAsFromOutside();

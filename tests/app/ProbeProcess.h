@@ -33,7 +33,8 @@ class ProbeProcess {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit ProbeProcess(const char* Program);
+    // Argument, when given, is the program's one command-line argument.
+    explicit ProbeProcess(const char* Program, const char* Argument = nullptr);
     // Kills the program if it still runs.
     ~ProbeProcess();
     ProbeProcess(const ProbeProcess&) = delete;

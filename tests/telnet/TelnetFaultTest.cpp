@@ -6,6 +6,8 @@
 
 #include "Bytes.h"
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -25,6 +27,10 @@ const char* const kTimedOut = "Socket Error # 10060\r\nConnection timed out.";
 // Bounds only a failure: a module that stopped reading has megabytes queued towards it, and with a
 // small receive window it drains them a few kilobytes per wake-up, slowly on a loaded machine.
 constexpr auto kDrainLimit = std::chrono::seconds(120);
+
+// A terminal name whose reply no way to a module that reads nothing can hold: four times the most
+// a Linux socket's send buffer grows to, wine's sockets included.
+const std::string kHugeTerminalName(16 * 1024 * 1024, 't');
 
 // The component with its writer's state in view.
 class ObservedTelnet : public TIdTelnet {
@@ -60,7 +66,6 @@ protected:
         telnet.SendText("print(1)");
         ASSERT_TRUE(module.WaitReceived(had + 8));
         text.clear();
-        // the first byte may complete a command the last session left unfinished
         module.Send("\r\n1\r\n> ");
         ASSERT_TRUE(ProcessEventsUntil([&] { return text.find("1\r\n> ") != std::string::npos; }));
         telnet.CloseSession();
@@ -85,6 +90,8 @@ protected:
         const ProcessResources after = ProcessResources::Now();
         EXPECT_LE(after.descriptors, before.descriptors);
     }
+
+    void ExpectEndedByTheStuckReply(TNegotiationState Left, const std::function<void()>& Unstick);
 
     ProcessResources before;
     FakeModule module;
@@ -112,27 +119,6 @@ TEST_F(TelnetFault, ResetInTheMiddleOfASend)
     EXPECT_TRUE(telnet.IsOpen()) << "the socket stays open until CloseSession";
     module.PauseReading(false);
     ExpectWorkingAgain();
-    ExpectNothingLeftBehind();
-}
-
-TEST_F(TelnetFault, CloseInTheMiddleOfANegotiationContinuesNextSession)
-{
-    telnet.OpenSession();
-    ASSERT_TRUE(module.WaitForClient());
-    module.Send(B({255, 250, 24}));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return dataEvents == 1; }));
-    module.Close();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return dataEvents == 2; }));
-    EXPECT_EQ(telnet.NegotiationState(), nsSubData);
-
-    telnet.OpenSession();
-    ASSERT_TRUE(module.WaitForClient(2));
-    module.Send(B({1, 255, 240, 'o', 'k'}));
-    const std::string reply = B({255, 250, 24, 0, 'd', 'u', 'm', 'b', 255, 240});
-    ASSERT_TRUE(module.WaitReceived(reply.size()));
-    EXPECT_EQ(module.Received(), reply);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return text == "ok"; }));
-    telnet.CloseSession();
     ExpectNothingLeftBehind();
 }
 
@@ -215,7 +201,9 @@ TEST_F(TelnetFault, FloodOfTextAndNegotiation)
 }
 
 // A module that accepts and never reads: once the socket's buffers are full a send cannot
-// finish, and it must give up instead of blocking the window for good.
+// finish, and it must give up instead of blocking the window for good. What it left on the wire
+// may end in the middle of a command, so the connection ends there, as when the module closes it:
+// no event, the next command refused at once, and the next session connects again.
 TEST_F(TelnetFault, ModuleThatNeverReads)
 {
     telnet.SendTimeoutMs = 300;
@@ -223,38 +211,127 @@ TEST_F(TelnetFault, ModuleThatNeverReads)
     ASSERT_TRUE(module.WaitForClient());
     module.PauseReading(true);
     FillTheWayToTheModule();
-    EXPECT_TRUE(telnet.IsOpen());
-    telnet.CloseSession();
+    EXPECT_FALSE(telnet.IsOpen());
+    EXPECT_THAT([&] { telnet.SendText("print(1)"); },
+                ThrowsMessage<EIdConnClosedGracefully>(StrEq("Connection Closed Gracefully.")));
+    EXPECT_EQ(disconnects, 0);
     module.PauseReading(false);
     ExpectWorkingAgain();
     ExpectNothingLeftBehind();
 }
 
-// The module never reads and keeps asking (IAC DO 3), so the receive thread's reply sticks in the
-// full socket while it holds the turn to write. A command waits for that turn, but gives up by its
-// own deadline, not the reply's.
-TEST_F(TelnetFault, CommandBehindAStuckReplyKeepsItsDeadline)
+// A reply stuck in the way to a module that reads nothing times out. That ends the connection as
+// a command's time-out does: no event, the socket closed, so the window's next command does not
+// wait out a deadline of its own; and the request whose reply failed (it left the negotiation at
+// Left) is not completed by the next session's first bytes. Unstick ends what kept the module
+// sending.
+void TelnetFault::ExpectEndedByTheStuckReply(TNegotiationState Left, const std::function<void()>& Unstick)
 {
+    const bool ended = ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 0; }, kDrainLimit);
+    EXPECT_TRUE(ended) << "the receive thread's reply never timed out";
+    EXPECT_FALSE(telnet.IsOpen());
+    EXPECT_THAT([&] { telnet.SendText("print(1)"); },
+                ThrowsMessage<EIdConnClosedGracefully>(StrEq("Connection Closed Gracefully.")));
+    EXPECT_EQ(disconnects, 0);
+    EXPECT_EQ(telnet.NegotiationState(), Left) << "the request whose reply failed";
+    Unstick();
+    ASSERT_TRUE(ended);
+
+    module.Close();
+    module.PauseReading(false);
+    module.Clear();
+    const int clients = module.Clients();
+    telnet.OpenSession();
+    ASSERT_TRUE(module.WaitForClient(clients + 1));
+    text.clear();
+    module.Send("ok");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return text == "ok"; })) << "text so far: " << text;
+    telnet.SendText("end");
+    ASSERT_TRUE(module.WaitReceived(3));
+    EXPECT_EQ(module.Received(), "end") << "a reply went out";
+    telnet.CloseSession();
+    ExpectNothingLeftBehind();
+}
+
+// The module floods option requests: the replies fill the way until one sticks.
+TEST_F(TelnetFault, FloodOfRequestsNeverReadEndsTheConnection)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "wine takes minutes to fill the way with three-byte replies; the terminal-type case runs there";
+#endif
     module.SetReceiveBuffer(2048);
     telnet.SendTimeoutMs = 300;
     telnet.OpenSession();
     ASSERT_TRUE(module.WaitForClient());
+    // its end is what the test waits for, so it must have begun
+    ASSERT_TRUE(ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 1; }));
     module.PauseReading(true);
-    FillTheWayToTheModule();
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        std::string requests;
+        for (int i = 0; i < 4096; ++i) requests += B({255, 253, 3});
+        while (!stop) module.Send(requests);
+    });
+    ExpectEndedByTheStuckReply(nsDo, [&] {
+        stop = true;
+        module.Close(); // wakes the flood's send, whichever end closed first
+        flood.join();
+    });
+}
 
-    telnet.SendTimeoutMs = 10000; // the reply's deadline
-    std::string requests;
-    for (int i = 0; i < 1000; ++i) requests += B({255, 253, 3});
-    module.Send(requests);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return telnet.WriterBusy(); })) << "the reply did not stick";
-
+// The module asks for the terminal type, whose name is larger than every buffer on the way.
+TEST_F(TelnetFault, TerminalTypeReplyNeverReadEndsTheConnection)
+{
+    module.SetReceiveBuffer(2048);
     telnet.SendTimeoutMs = 300;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_THAT([&] { telnet.SendText("print(1)"); }, ThrowsMessage<EIdSocketError>(StrEq(kTimedOut)));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the command waited for the reply's deadline";
-    EXPECT_TRUE(telnet.IsOpen());
-    telnet.CloseSession();
-    module.PauseReading(false);
+    telnet.Terminal = kHugeTerminalName;
+    telnet.OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    ASSERT_TRUE(ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 1; }));
+    module.PauseReading(true);
+    module.Send(B({255, 250, 24, 1, 255, 240}));
+    ExpectEndedByTheStuckReply(nsSubCommand, [] {});
+}
+
+// A reply that cannot go out holds the turn to write until its own deadline (the module reads
+// nothing, and the terminal name is larger than every buffer on the way). A command waits for that
+// turn until its own deadline, whichever comes first: giving up first, it has written nothing and
+// leaves the connection open; when the reply times out first, the connection has ended under it.
+TEST_F(TelnetFault, CommandBehindAStuckReply)
+{
+    const struct {
+        const char* name;
+        int replyMs, commandMs;
+        const char* error;
+        bool openAfter;
+    } cases[] = {
+        {"the command's deadline first", 30000, 300, kTimedOut, true},
+        {"the reply's deadline first", 1000, 30000, "Connection Closed Gracefully.", false},
+    };
+    module.SetReceiveBuffer(2048);
+    telnet.Terminal = kHugeTerminalName;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        telnet.SendTimeoutMs = c.replyMs;
+        const int clients = module.Clients();
+        telnet.OpenSession();
+        ASSERT_TRUE(module.WaitForClient(clients + 1));
+        module.PauseReading(true);
+        module.Send(B({255, 250, 24, 1, 255, 240}));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return telnet.WriterBusy(); }, kDrainLimit)) << "the reply did not start";
+
+        telnet.SendTimeoutMs = c.commandMs;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THAT([&] { telnet.SendText("print(1)"); }, ThrowsMessage<EIdException>(StrEq(c.error)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the command waited out the longer deadline";
+        EXPECT_EQ(telnet.IsOpen(), c.openAfter);
+        EXPECT_EQ(disconnects, 0);
+        if (telnet.IsOpen()) telnet.CloseSession();
+        disconnects = 0;
+        module.PauseReading(false);
+        ASSERT_TRUE(module.WaitClientClosed(kDrainLimit));
+    }
+    telnet.Terminal = "dumb";
     ExpectWorkingAgain();
     ExpectNothingLeftBehind();
 }

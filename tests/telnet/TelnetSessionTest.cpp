@@ -14,6 +14,7 @@
 #include "EventLoop.h"
 #include "FakeModule.h"
 #include "ProcessResources.h"
+#include "TIdStack.h"
 #include "TIdTelnet.h"
 #include "TThread.h"
 
@@ -225,6 +226,34 @@ TEST_F(TelnetSession, LocalhostInAnyCaseIsLoopback)
     EXPECT_TRUE(module.WaitForClient(int(std::size(names))));
 }
 
+// A name goes to the client's resolver, which runs off the calling thread so that a request to
+// end the program need not wait for it; its answer or failure is the connect's.
+TEST_F(TelnetSession, NamesGoToTheResolverOffTheMainThread)
+{
+    struct Asked {
+        std::string name;
+        bool onMainThread = true;
+    };
+    auto asked = std::make_shared<Asked>();
+    telnet->LookUpName = [asked](const std::string& Name) -> uint32_t {
+        asked->name = Name;
+        asked->onMainThread = TThread::IsMainThread();
+        if (Name != "module.test") throw EIdSocketError(11001, "Host not found.");
+        return TIdStack::ResolveHost("127.0.0.1");
+    };
+    telnet->Host = "module.test";
+    telnet->OpenSession();
+    EXPECT_TRUE(module.WaitForClient());
+    EXPECT_EQ(asked->name, "module.test");
+    EXPECT_FALSE(asked->onMainThread);
+    telnet->CloseSession();
+
+    telnet->Host = "other.test";
+    EXPECT_THAT([&] { telnet->OpenSession(); },
+                ThrowsMessage<EIdTelnetClientConnectError>(StrEq("server not responding")));
+    EXPECT_EQ(asked->name, "other.test");
+}
+
 TEST_F(TelnetSession, AlreadyConnectedLeavesTheSessionAlone)
 {
     telnet->OpenSession();
@@ -298,23 +327,66 @@ TEST_F(TelnetSession, FailingDataHandlerEndsTheReaderOnly)
     EXPECT_TRUE(module.WaitReceived(1));
 }
 
-TEST_F(TelnetSession, NegotiationStateCarriesIntoTheNextSession)
+// A new connection is a new telnet stream: whatever the last one left half-received is dropped,
+// however that connection ended, and the next connection's bytes are read from the start.
+struct FreshStart {
+    const char* name;
+    std::string lastBytes; // the last connection's bytes, ending inside a command
+    bool moduleCloses;     // the module ends that connection; otherwise CloseSession does
+    TNegotiationState stateLeft;
+    std::string nextBytes; // the next connection's first bytes
+    std::string nextText;  // the text they give; no reply goes out
+};
+
+void PrintTo(const FreshStart& F, std::ostream* Out) { *Out << F.name; }
+
+const FreshStart kFreshStarts[] = {
+    {"OptionAwaited", B({255, 253}), false, nsDo, B({24, 'x'}), B({24, 'x'})},
+    {"SubnegotiationOptionSeen", B({255, 250, 24}), true, nsSubData, B({1, 255, 240, 'o', 'k'}), B({1, 'o', 'k'})},
+    // a peer that never asked on this stream gets no terminal type
+    {"StaleTerminalTypeRequest", B({255, 250, 24, 1}), true, nsSubData, B({255, 240}), ""},
+    // the module's console never sends an IAC: nothing of it would ever show again
+    {"SubnegotiationNeverEnded", B({255, 250, 24}), false, nsSubData, "> print(1)", "> print(1)"},
+};
+
+class NegotiationAcrossSessions : public TelnetSession, public ::testing::WithParamInterface<FreshStart> {};
+
+TEST_P(NegotiationAcrossSessions, StartsAfreshWithEachConnection)
 {
+    const FreshStart& c = GetParam();
     telnet->OpenSession();
     ASSERT_TRUE(module.WaitForClient());
-    module.Send(B({255, 253}));
+    module.Send(c.lastBytes);
     ASSERT_TRUE(ProcessEventsUntil([&] { return DataEvents() == 1; }));
-    telnet->CloseSession();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().receiveThreads == 0; }));
-    EXPECT_EQ(telnet->NegotiationState(), nsDo);
+    if (c.moduleCloses) {
+        module.Close();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return DataEvents() == 2; }));
+    } else {
+        telnet->CloseSession();
+    }
+    ASSERT_TRUE(ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 0; }));
+    EXPECT_EQ(telnet->NegotiationState(), c.stateLeft) << "kept until the next connection";
 
     telnet->OpenSession();
     ASSERT_TRUE(module.WaitForClient(2));
-    module.Send(B({24, 'x'}));
+    // the last session's thread has delivered everything by now
+    const size_t before = DataEvents();
+    module.Send(c.nextBytes);
+    const auto textSince = [&] {
+        std::string text;
+        for (size_t i = before; i < texts.size(); ++i) text += texts[i];
+        return text;
+    };
+    ASSERT_TRUE(ProcessEventsUntil([&] { return DataEvents() > before && textSince() == c.nextText; }))
+        << "text so far: " << ::testing::PrintToString(textSince());
+    // a reply would have gone out before the text was handed over, so before this
+    telnet->SendText("end");
     ASSERT_TRUE(module.WaitReceived(3));
-    EXPECT_EQ(module.Received(), B({255, 251, 24}));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return AllText() == "x"; }));
+    EXPECT_EQ(module.Received(), "end") << "a reply went out";
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, NegotiationAcrossSessions, ::testing::ValuesIn(kFreshStarts),
+                         [](const auto& Info) { return std::string(Info.param.name); });
 
 TEST_F(TelnetSession, FailingConnectHandlerStopsEverything)
 {

@@ -1,9 +1,11 @@
 #include "TerminationRequest.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h> // NOLINT(modernize-deprecated-headers): sigaction is POSIX, <csignal> does not promise it
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 
@@ -42,3 +44,16 @@ int TerminationRequest::Install()
 int TerminationRequest::Fd() { return readEnd.load(); }
 
 bool TerminationRequest::Requested() { return requested.load(); }
+
+bool TerminationRequest::WaitFor(std::chrono::milliseconds Timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + Timeout;
+    for (;;) {
+        if (Requested()) return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        // Without Install the descriptor is -1, which poll passes over: a plain sleep.
+        pollfd request{Fd(), POLLIN, 0};
+        ::poll(&request, 1, int(std::min<int64_t>(left.count(), 1 << 30)));
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -59,6 +60,18 @@ int TerminationRequest::Install()
 int TerminationRequest::Fd() { return -1; }
 
 bool TerminationRequest::Requested() { return requested.load(); }
+
+bool TerminationRequest::WaitFor(std::chrono::milliseconds Timeout)
+{
+    if (Requested()) return true;
+    const auto wait = DWORD(std::min<int64_t>(Timeout.count(), INFINITE - 1));
+    HANDLE handle = event.load();
+    if (handle == nullptr) {
+        ::Sleep(wait);
+        return Requested();
+    }
+    return WaitForSingleObject(handle, wait) == WAIT_OBJECT_0;
+}
 
 void RequestTermination() { Raise(); }
 

@@ -3,18 +3,13 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <strings.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <memory>
 
-uint32_t TIdStack::ResolveHost(const std::string& Host)
+uint32_t TIdStack::LookUpName(const std::string& Host)
 {
-    if (strcasecmp(Host.c_str(), "LOCALHOST") == 0 && Host.size() == 9) return htonl(INADDR_LOOPBACK);
-    uint32_t address = 0;
-    if (ParseDottedQuad(Host, address)) return address;
-
     if (Host.empty() || Host.find('\0') != std::string::npos)
         throw EIdSocketError(IdWsa::WSAHOST_NOT_FOUND, WsaErrorText(IdWsa::WSAHOST_NOT_FOUND));
     addrinfo hints{};

@@ -29,12 +29,8 @@ std::string SystemErrorText(int Code)
 
 } // namespace
 
-uint32_t TIdStack::ResolveHost(const std::string& Host)
+uint32_t TIdStack::LookUpName(const std::string& Host)
 {
-    if (_stricmp(Host.c_str(), "LOCALHOST") == 0 && Host.size() == 9) return htonl(INADDR_LOOPBACK);
-    uint32_t address = 0;
-    if (ParseDottedQuad(Host, address)) return address;
-
     if (Host.empty() || Host.find('\0') != std::string::npos)
         throw EIdSocketError(WSAHOST_NOT_FOUND, WsaErrorText(WSAHOST_NOT_FOUND));
     addrinfo hints{};

@@ -42,6 +42,7 @@ TApplication::~TApplication() { DestroyForms(); }
 
 void TApplication::Initialize()
 {
+    TerminationRequest::Install();
     if (QCoreApplication::instance() == nullptr) platformApplication_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setWindowIcon(ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvara"));

@@ -78,6 +78,7 @@ TApplication::~TApplication() { DestroyForms(); }
 
 void TApplication::Initialize()
 {
+    TerminationRequest::Install();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     if (!HandOffWindow::Exists()) platformApplication_ = std::make_unique<Win32Application>();

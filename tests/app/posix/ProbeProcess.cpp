@@ -19,7 +19,7 @@ struct ProbeProcess::Native {
     int output = -1;
 };
 
-ProbeProcess::ProbeProcess(const char* Program)
+ProbeProcess::ProbeProcess(const char* Program, const char* Argument)
     : errorFile_((std::filesystem::current_path() / "probe-stderr.txt").string()), native_(std::make_unique<Native>())
 {
     int in[2], out[2];
@@ -29,7 +29,7 @@ ProbeProcess::ProbeProcess(const char* Program)
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char* const argv[] = {const_cast<char*>(Program), nullptr};
+    char* const argv[] = {const_cast<char*>(Program), const_cast<char*>(Argument), nullptr};
     const int error = ::posix_spawn(&native_->pid, Program, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);

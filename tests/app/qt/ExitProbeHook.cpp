@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <csignal>
+
 #include <unistd.h>
 
 #include "Unit1.h"
@@ -62,3 +64,6 @@ void ClickCloseButton(TForm1& Window)
     QCloseEvent click;
     QCoreApplication::sendEvent(Window.Handle()->windowHandle(), &click);
 }
+
+// Delivered to this thread before raise returns: a program that does not take the signal ends here.
+void RequestEndAsFromOutside() { std::raise(SIGTERM); }

@@ -84,3 +84,5 @@ void WatchAndTakeCommands(TForm1& Window, std::function<void(const std::string& 
 }
 
 void ClickCloseButton(TForm1& Window) { SendMessageA(Window.Handle(), WM_CLOSE, 0, 0); }
+
+void RequestEndAsFromOutside() { RequestTermination(); }

@@ -85,7 +85,7 @@ struct ProbeProcess::Native {
     Handle output;
 };
 
-ProbeProcess::ProbeProcess(const char* Program)
+ProbeProcess::ProbeProcess(const char* Program, const char* Argument)
     : errorFile_((std::filesystem::current_path() / "probe-stderr.txt").string()), native_(std::make_unique<Native>())
 {
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -104,6 +104,7 @@ ProbeProcess::ProbeProcess(const char* Program)
     startup.hStdOutput = childOutput.Get();
     startup.hStdError = childError.Get();
     std::string commandLine = std::string("\"") + Program + "\"";
+    if (Argument != nullptr) commandLine += std::string(" ") + Argument;
     if (!CreateProcessA(Program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &native_->process))
         throw std::runtime_error("CreateProcess " + std::to_string(GetLastError()));
