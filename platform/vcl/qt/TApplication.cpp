@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -22,10 +23,19 @@ AnsiString ProgramPath()
     return error ? AnsiString("kelvara") : path.string();
 }
 
+// Read as PNG outright: a reader left to find the format itself loads every image-format plugin
+// installed, to ask each whether it knows the file, before the window can show.
+QPixmap IconImage(int Size)
+{
+    QImageReader reader(QStringLiteral(":/kelvara/kelvara-%1.png").arg(Size), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 QIcon ProgramIcon()
 {
     QIcon icon;
-    for (const int size : {32, 64, 256}) icon.addFile(QStringLiteral(":/kelvara/kelvara-%1.png").arg(size));
+    for (const int size : {32, 64, 256}) icon.addPixmap(IconImage(size));
     return icon;
 }
 
