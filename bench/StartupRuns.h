@@ -55,9 +55,9 @@ inline Summary Summarise(std::vector<double> Values)
     return {median, Values.front(), Values.back()};
 }
 
-inline void PrintRatio(const char* What, double Ratio)
+inline void PrintRatio(const char* What, double Ratio, double Goal = kGoal)
 {
-    std::printf("%-18s %.2f  (goal <= %.1f)  %s\n", What, Ratio, kGoal, Ratio <= kGoal ? "PASS" : "FAIL");
+    std::printf("%-18s %.2f  (goal <= %g)  %s\n", What, Ratio, Goal, Ratio <= Goal ? "PASS" : "FAIL");
 }
 
 } // namespace startup

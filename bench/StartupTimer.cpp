@@ -16,6 +16,10 @@
 
 namespace {
 
+// The bare window shows a line of text too, so both pay for setting up fonts: what is left is the
+// program's own.
+constexpr double kStartupGoal = 1.15;
+
 struct Run {
     double wallMs;
     long peakKiB;
@@ -93,7 +97,7 @@ int main(int argc, char** argv)
                 sk.peakKiB);
     std::printf("%-16s %9.1f ms %9.1f ms %9.1f ms %12.0f KiB\n", "bare Qt window", sb.wall.median, sb.wall.min,
                 sb.wall.max, sb.peakKiB);
-    startup::PrintRatio("start-up ratio", sk.wall.median / sb.wall.median);
+    startup::PrintRatio("start-up ratio", sk.wall.median / sb.wall.median, kStartupGoal);
     startup::PrintRatio("memory ratio", sk.peakKiB / sb.peakKiB);
     return 0;
 }

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QIconEngine>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -22,12 +24,64 @@ AnsiString ProgramPath()
     return error ? AnsiString("kelvara") : path.string();
 }
 
-QIcon ProgramIcon()
+constexpr int kIconSizes[] = {32, 64, 256};
+
+// Read as PNG outright: a reader left to find the format itself loads every image-format plugin
+// installed, to ask each whether it knows the file, before the window can show.
+QPixmap IconImage(int Size)
+{
+    QImageReader reader(QStringLiteral(":/kelvara/kelvara-%1.png").arg(Size), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+QIcon ReadProgramIcon()
 {
     QIcon icon;
-    for (const int size : {32, 64, 256}) icon.addFile(QStringLiteral(":/kelvara/kelvara-%1.png").arg(size));
+    for (const int size : kIconSizes) icon.addPixmap(IconImage(size));
     return icon;
 }
+
+// The program's icon, its pictures read when first asked for: X11 asks as the window is made,
+// while the offscreen platform and window systems that take the icon from the desktop entry never
+// do. The sizes are known without them.
+class ProgramIconEngine : public QIconEngine {
+public:
+    QList<QSize> availableSizes(QIcon::Mode Mode, QIcon::State State) override
+    {
+        QList<QSize> sizes;
+        if (Mode == QIcon::Normal && State == QIcon::Off)
+            for (const int size : kIconSizes) sizes.append(QSize(size, size));
+        return sizes;
+    }
+    // The icon's pictures are all of scale 1, so the scale changes nothing in the choice.
+    QPixmap pixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State State) override
+    {
+        return Read().pixmap(Size, 1.0, Mode, State);
+    }
+    QPixmap scaledPixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State State, qreal /*Scale*/) override
+    {
+        return pixmap(Size, Mode, State);
+    }
+    QSize actualSize(const QSize& Size, QIcon::Mode Mode, QIcon::State State) override
+    {
+        return pixmap(Size, Mode, State).size();
+    }
+    void paint(QPainter* Painter, const QRect& Rect, QIcon::Mode Mode, QIcon::State State) override
+    {
+        Read().paint(Painter, Rect, Qt::AlignCenter, Mode, State);
+    }
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+
+private:
+    const QIcon& Read()
+    {
+        if (icon_.isNull()) icon_ = ReadProgramIcon();
+        return icon_;
+    }
+
+    QIcon icon_;
+};
 
 } // namespace
 
@@ -44,7 +98,7 @@ void TApplication::Initialize()
 {
     TerminationRequest::Install();
     if (QCoreApplication::instance() == nullptr) platformApplication_ = std::make_unique<QApplication>(argc_, argv_);
-    QApplication::setWindowIcon(ProgramIcon());
+    QApplication::setWindowIcon(QIcon(new ProgramIconEngine));
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvara"));
     // Only the main form's closing ends the loop, not the last window (an exception box) closing.
     QApplication::setQuitOnLastWindowClosed(false);

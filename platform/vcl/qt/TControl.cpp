@@ -30,9 +30,9 @@ QString FamilyFor(const AnsiString& Name)
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
-QFont ToQFont(const TFont& Font)
+QFont ToQFont(const QString& Family, const TFont& Font)
 {
-    QFont font(FamilyFor(Font.Name));
+    QFont font(Family);
     const int height = std::abs(Font.Height);
     font.setPointSize(std::max(1, int(std::lround(height * 72.0 / kDesignPixelsPerInch))));
     font.setBold(Font.Bold);
@@ -62,6 +62,8 @@ void SetRoleColor(QWidget& Widget, std::initializer_list<QPalette::ColorRole> Ro
 struct TControl::Impl {
     QPointer<QWidget> widget;
     QObject context;
+    // What the font's face name stands for here, once SetFont has found it.
+    QString family;
 };
 
 TControl::TControl(TComponent* AOwner, TControl* AParent, QWidget* AHandle)
@@ -116,7 +118,13 @@ void TControl::SetFont(const TFont& Value)
 {
     AssertMainThread();
     Font_ = Value;
-    Handle()->setFont(ToQFont(Value));
+    // Most controls show a face of their form's: they take the family a parent found for its name,
+    // since each look-up runs the whole rule set of the font configuration.
+    d_->family.clear();
+    for (const TControl* c = Parent_; c != nullptr && d_->family.isEmpty(); c = c->Parent_)
+        if (c->Font_.Name == Value.Name) d_->family = c->d_->family;
+    if (d_->family.isEmpty()) d_->family = FamilyFor(Value.Name);
+    Handle()->setFont(ToQFont(d_->family, Value));
     SetRoleColor(*Handle(), {QPalette::WindowText, QPalette::Text}, ToQColor(Value.Color));
 }
 
