@@ -13,7 +13,7 @@ constexpr size_t kMostChunkBytes = size_t(1) << 20;
 constexpr size_t kLeastChunkBytes = 64;
 constexpr size_t kChunksInBound = 16;
 // A chunk's pages are asked for this far ahead of its use: few calls, little memory taken early.
-constexpr size_t kPopulateAhead = size_t(256) << 10;
+constexpr size_t kPopulateAhead = size_t(64) << 10;
 
 size_t ColumnsOrOne(int Columns) { return Columns > 0 ? size_t(Columns) : 1; }
 
