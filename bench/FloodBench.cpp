@@ -380,7 +380,8 @@ struct WindowRun {
     double readSeconds = 0;
     double shownSeconds = 0;
     Lateness lateness;
-    Lateness busy; // the main thread's CPU time between two ticks
+    Lateness busy;     // the main thread's CPU time between two ticks
+    double busyMs = 0; // the main thread's CPU time over the whole flood
     std::optional<Lateness> keysIdle, keysFlood;
     size_t lines = 0;
     size_t keptBytes = 0;
@@ -446,6 +447,7 @@ WindowRun FloodTheWindow(size_t Bytes)
     }
     run.lateness = Summarise(lateMs);
     run.busy = Summarise(busyMs);
+    for (const double ms : busyMs) run.busyMs += ms;
     if (keys) {
         keys->Stop();
         run.keysIdle = Summarise(keys->Idle());
@@ -557,6 +559,9 @@ int main(int argc, char** argv)
 
     std::printf("main thread's CPU time between two ticks   median %.2f ms, max %.2f ms\n", window.busy.medianMs,
                 window.busy.maxMs);
+    // One line a received block: the main thread's share of each block's cycle.
+    std::printf("main thread's CPU time per received block  %.0f us   (%zu blocks)\n",
+                window.busyMs * 1e3 / double(std::max<size_t>(1, window.lines)), window.lines);
     if (window.keysFlood)
         std::printf("Shift key to handler  idle median %.1f ms max %.1f ms (%zu); "
                     "flood median %.1f ms max %.1f ms (%zu)"
