@@ -1,8 +1,11 @@
 // A module that prints without pause: an in-process fake module floods MB megabytes of 80-byte
 // lines over loopback into the real window, and the figures are the rate until everything has
 // been read and how late a 10 ms timer on the main thread runs meanwhile (the window's answer to a
-// click or a key waits the same way). The same flood then goes to PuTTY under Xvfb, for the rate
-// of an established terminal on the same machine in the same run.
+// click or a key waits the same way). The same flood goes to a plain reader, before and after the
+// window, which reads blocks as large as the window's and does nothing with them: the window's
+// rate as a share of the faster of the two tells its own cost from the machine's. The same flood
+// then goes to PuTTY under Xvfb, for the rate of an established terminal on the same machine in
+// the same run.
 //
 //   flood_bench [--megabytes N] [--no-putty]      (50)
 //
@@ -54,6 +57,8 @@ using namespace std::chrono_literals;
 
 constexpr int kLineLength = 80; // with its CR LF
 constexpr double kRateGoal = 2.0;
+constexpr double kShareGoal = 0.5;
+constexpr size_t kReadBytes = 32768; // the window's largest read
 constexpr double kMedianGoalMs = 10;
 constexpr double kMaxGoalMs = 50;
 constexpr auto kTick = 10ms;
@@ -197,6 +202,32 @@ private:
     Clock::time_point connectedAt_;
     Clock::time_point readAt_;
 };
+
+// A client that reads the flood in blocks of the window's size and drops them; the seconds until
+// the module has seen everything read, or nullopt when it did not get there.
+std::optional<double> FloodAPlainReader(size_t Bytes)
+{
+    FloodModule module(Bytes);
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(module.Port()));
+    if (socket < 0 || ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (socket >= 0) ::close(socket);
+        return std::nullopt;
+    }
+    // Blocking reads, woken now and then to see whether the module has counted the flood read.
+    const timeval wake{0, 5000};
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake);
+    std::vector<char> buffer(kReadBytes);
+    const Clock::time_point deadline = Clock::now() + 600s;
+    while (!module.Read() && Clock::now() < deadline) ::recv(socket, buffer.data(), buffer.size(), 0);
+    const bool read = module.Read();
+    ::close(socket);
+    if (!read) return std::nullopt;
+    return Seconds(module.ReadTime());
+}
 
 struct Lateness {
     double medianMs = 0;
@@ -349,7 +380,8 @@ struct WindowRun {
     double readSeconds = 0;
     double shownSeconds = 0;
     Lateness lateness;
-    Lateness busy; // the main thread's CPU time between two ticks
+    Lateness busy;     // the main thread's CPU time between two ticks
+    double busyMs = 0; // the main thread's CPU time over the whole flood
     std::optional<Lateness> keysIdle, keysFlood;
     size_t lines = 0;
     size_t keptBytes = 0;
@@ -415,6 +447,7 @@ WindowRun FloodTheWindow(size_t Bytes)
     }
     run.lateness = Summarise(lateMs);
     run.busy = Summarise(busyMs);
+    for (const double ms : busyMs) run.busyMs += ms;
     if (keys) {
         keys->Stop();
         run.keysIdle = Summarise(keys->Idle());
@@ -497,7 +530,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const std::optional<double> readerBefore = FloodAPlainReader(bytes);
     const WindowRun window = FloodTheWindow(bytes);
+    const std::optional<double> readerAfter = FloodAPlainReader(bytes);
+    if (!readerBefore || !readerAfter) {
+        std::fprintf(stderr, "the plain reader did not read the whole flood\n");
+        return 1;
+    }
     if (!window.ok) {
         std::fprintf(stderr, "the window did not read the whole flood\n");
         return 1;
@@ -507,6 +546,12 @@ int main(int argc, char** argv)
                 std::getenv("QT_QPA_PLATFORM"));
     std::printf("kelvara   read in %7.2f s  %7.2f MB/s   (last line shown after %.2f s; %zu lines, %zu bytes kept)\n",
                 window.readSeconds, mb / window.readSeconds, window.shownSeconds, window.lines, window.keptBytes);
+    const double readerSeconds = std::min(*readerBefore, *readerAfter);
+    const double share = readerSeconds / window.readSeconds;
+    std::printf("reader    read in %7.2f s  %7.2f MB/s   (the faster of %.2f s before and %.2f s after)\n",
+                readerSeconds, mb / readerSeconds, *readerBefore, *readerAfter);
+    std::printf("rate kelvara/reader   %.2f (goal >= %.2f) %s\n", share, kShareGoal,
+                share >= kShareGoal ? "PASS" : "FAIL");
     std::printf("10 ms timer late by   median %.2f ms (goal < %.0f) %s, max %.2f ms (goal < %.0f) %s   (%zu ticks)\n",
                 window.lateness.medianMs, kMedianGoalMs, window.lateness.medianMs < kMedianGoalMs ? "PASS" : "FAIL",
                 window.lateness.maxMs, kMaxGoalMs, window.lateness.maxMs < kMaxGoalMs ? "PASS" : "FAIL",
@@ -514,6 +559,9 @@ int main(int argc, char** argv)
 
     std::printf("main thread's CPU time between two ticks   median %.2f ms, max %.2f ms\n", window.busy.medianMs,
                 window.busy.maxMs);
+    // One line a received block: the main thread's share of each block's cycle.
+    std::printf("main thread's CPU time per received block  %.0f us   (%zu blocks)\n",
+                window.busyMs * 1e3 / double(std::max<size_t>(1, window.lines)), window.lines);
     if (window.keysFlood)
         std::printf("Shift key to handler  idle median %.1f ms max %.1f ms (%zu); "
                     "flood median %.1f ms max %.1f ms (%zu)"
@@ -533,7 +581,7 @@ int main(int argc, char** argv)
     }
     const double ratio = (mb / window.readSeconds) / (mb / *puttySeconds);
     std::printf("PuTTY     read in %7.2f s  %7.2f MB/s   (Xvfb)\n", *puttySeconds, mb / *puttySeconds);
-    std::printf("rate kelvara/PuTTY    %.2f (goal >= %.1f) %s\n", ratio, kRateGoal,
-                ratio >= kRateGoal ? "PASS" : "FAIL");
+    std::printf("rate kelvara/PuTTY    %.2f (goal >= %.1f) %s   beside kelvara/reader %.2f\n", ratio, kRateGoal,
+                ratio >= kRateGoal ? "PASS" : "FAIL", share);
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "PagePopulate.h"
+
 namespace {
 
 // Large enough that a chunk's unused tail (less than one line) is a small share of it; a small
@@ -10,6 +12,8 @@ namespace {
 constexpr size_t kMostChunkBytes = size_t(1) << 20;
 constexpr size_t kLeastChunkBytes = 64;
 constexpr size_t kChunksInBound = 16;
+// A chunk's pages are asked for this far ahead of its use: few calls, little memory taken early.
+constexpr size_t kPopulateAhead = size_t(64) << 10;
 
 size_t ColumnsOrOne(int Columns) { return Columns > 0 ? size_t(Columns) : 1; }
 
@@ -38,14 +42,23 @@ char* TLineStore::Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset)
     if (chunks_.empty() || chunks_.back().size - chunks_.back().used < Length) {
         const size_t size = std::max(chunkBytes_, Length);
         // Left uninitialised, so the pages not yet written take no memory.
-        chunks_.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0});
+        chunks_.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0, 0});
     }
     Chunk& chunk = chunks_.back();
     ChunkIndex = uint32_t(firstChunk_ + chunks_.size() - 1);
     Offset = uint32_t(chunk.used);
     chunk.used += Length;
+    Populate(chunk, chunk.used);
     chunkBytesUsed_ += Length;
     return chunk.data.get() + Offset;
+}
+
+void TLineStore::Populate(Chunk& Into, size_t End)
+{
+    if (End <= Into.populated) return;
+    const size_t until = std::min(Into.size, std::max(End, Into.populated + kPopulateAhead));
+    PopulatePages(Into.data.get() + Into.populated, until - Into.populated);
+    Into.populated = until;
 }
 
 void TLineStore::Add(std::string_view Bytes)
@@ -81,6 +94,7 @@ void TLineStore::SetLast(std::string_view First, std::string_view Second)
     } else {
         last.used = entry.offset + length;
         chunkBytesUsed_ += length;
+        Populate(last, last.used);
     }
     char* data = ChunkOf(entry).data.get() + entry.offset;
     if (!Second.empty()) std::memcpy(data + First.size(), Second.data(), Second.size());

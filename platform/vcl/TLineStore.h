@@ -85,11 +85,13 @@ private:
         std::unique_ptr<char[]> data;
         size_t size;
         size_t used;
+        size_t populated; // the bytes from the start whose pages have been asked for
     };
     static constexpr uint32_t kWideMark = 0x80000000u;
 
     // Room for Length bytes at the end of the last chunk, or of a new one.
     char* Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset);
+    static void Populate(Chunk& Into, size_t End);
     void SetLast(std::string_view First, std::string_view Second);
     uint32_t CellsEntry(std::string_view Bytes) const;
     Chunk& ChunkOf(const Entry& Line) { return chunks_[Line.chunk - firstChunk_]; }

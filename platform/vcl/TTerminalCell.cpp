@@ -1,11 +1,25 @@
 #include "TTerminalCell.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace {
 
 bool IsContinuation(unsigned char Byte) { return (Byte & 0xC0) == 0x80; }
+
+// Where the run of bytes below 0x80 that starts at Pos ends: each of them is one cell, so a flood of
+// plain text is counted eight bytes at a time.
+size_t AsciiRunEnd(std::string_view Bytes, size_t Pos)
+{
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    for (uint64_t word = 0; Pos + sizeof word <= Bytes.size(); Pos += sizeof word) {
+        std::memcpy(&word, Bytes.data() + Pos, sizeof word);
+        if ((word & kHighBits) != 0) break;
+    }
+    while (Pos < Bytes.size() && static_cast<unsigned char>(Bytes[Pos]) < 0x80) ++Pos;
+    return Pos;
+}
 
 bool IsWide(char32_t Code)
 {
@@ -181,7 +195,9 @@ TCellCount MeasureCells(std::string_view Bytes)
     TTerminalCell cell;
     for (size_t pos = 0; pos < Bytes.size();) {
         if (static_cast<unsigned char>(Bytes[pos]) < 0x80) {
-            ++count.Cells, ++pos;
+            const size_t end = AsciiRunEnd(Bytes, pos);
+            count.Cells += end - pos;
+            pos = end;
             continue;
         }
         pos += DecodeCell(Bytes, pos, cell);

@@ -172,6 +172,56 @@ TEST(LineStore, BytesBecomeCellsWithMarksForControlAndInvalidBytes)
     }
 }
 
+// The cells as decoded one at a time, what a count that skips ahead must agree with.
+TCellCount CellByCell(const std::string& Bytes)
+{
+    TCellCount count;
+    TTerminalCell cell;
+    for (size_t pos = 0; pos < Bytes.size();) {
+        pos += DecodeCell(Bytes, pos, cell);
+        count.Cells += cell.Width;
+        count.AnyWide = count.AnyWide || cell.Width > 1;
+    }
+    return count;
+}
+
+TEST(LineStore, PlainTextRunsCountAsDecodedWhereverOtherBytesFall)
+{
+    // Plain text around a character of another kind at every place in and across an 8-byte word,
+    // a control byte among the plain ones, and runs shorter than a word at either end.
+    const std::string kOthers[] = {kHan, kEuro, "\xcc\x81", "\xff", "\xe2\x80\x8b", "\x7f"};
+    for (const std::string& other : kOthers) {
+        for (size_t before = 0; before < 20; ++before) {
+            for (size_t after = 0; after < 12; ++after) {
+                const std::string line =
+                    std::string(before, 'a') + "\r" + other + std::string(after, 'b') + other + "\x01";
+                const TCellCount count = MeasureCells(line);
+                const TCellCount expected = CellByCell(line);
+                EXPECT_EQ(count.Cells, expected.Cells) << before << " " << after;
+                EXPECT_EQ(count.AnyWide, expected.AnyWide) << before << " " << after;
+            }
+        }
+    }
+    EXPECT_EQ(MeasureCells(std::string(32768, 'x') + kHan).Cells, 32770u);
+}
+
+TEST(LineStore, LinesReadBackAcrossTheChunksPagesAskedForAhead)
+{
+    // Blocks of a flood's size fill several stretches of a chunk's pages and go on into new chunks,
+    // also where the last line grows in place across a stretch's end.
+    TLineStore store;
+    store.Add({});
+    std::vector<std::string> added;
+    for (int i = 0; i < 200; ++i) {
+        std::string line(size_t(32000 + i * 37), char('A' + i % 26));
+        line += std::to_string(i);
+        store.AppendToLast(line);
+        added.push_back(line);
+        store.Add({});
+    }
+    for (size_t i = 0; i < added.size(); ++i) ASSERT_EQ(store.Line(i), added[i]) << i;
+}
+
 struct WrapCase {
     const char* name;
     std::string line;
