@@ -8,6 +8,7 @@
 #include "EventLoop.h"
 #include "FakeModule.h"
 #include "FormFixture.h"
+#include "PlatformFacts.h"
 #include "WindowDriver.h"
 
 using namespace std::chrono_literals;
@@ -169,9 +170,8 @@ TEST_F(Commands, SetStaAndSetApStopAfterTheFirstPauseWhenTheyCannotSend)
 // gone out, the station command has not, and the box shows the failing send's message.
 TEST_F(Commands, SetStaLosingTheConnectionBetweenItsSendsShowsTheFailingSend)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "under wine a zero-linger close ends with FIN, not RST: the fake module cannot reset";
-#endif
+    if (!CloseCanReset())
+        GTEST_SKIP() << "under wine a zero-linger close ends with FIN, not RST: the fake module cannot reset";
     FakeModule module;
     CreateForm();
     PressOpen(std::to_string(module.Port()));
@@ -202,9 +202,9 @@ TEST_F(Commands, SetStaSendsTheBytesOfTheBoxes)
     if (!WindowDriver::SystemBytes(typed)) typed = u"Caf\u00e9";
     WindowDriver::Type(Form1->Edit3, typed);
     const std::string typedBytes = WindowDriver::SystemBytes(typed).value_or("");
-#ifndef _WIN32
-    EXPECT_EQ(typedBytes, "Caf\xc3\xa9 \xd0\x9f");
-#endif
+    if (WindowDriver::SystemCodePageIsAlwaysUtf8()) {
+        EXPECT_EQ(typedBytes, "Caf\xc3\xa9 \xd0\x9f");
+    }
     // a legacy code page's name (Latin-1 "Caf\xe9"), and a two-byte character cut after its first byte
     Form1->Edit4->SetText("Caf\xe9\xd0");
     WindowDriver::Click(Form1->Button6);

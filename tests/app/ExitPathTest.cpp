@@ -218,10 +218,7 @@ TEST(ExitProcess, TerminationEndsWithExitCodeZero)
     ScopedWorkDir dir;
     ProbeProcess program(KELVARA_PROGRAM);
     const EndRequest request = ProbeProcess::EndRequests().front();
-#ifndef _WIN32
-    // The plain program cannot say when its window is up (on Windows the request waits for it).
-    std::this_thread::sleep_for(1500ms);
-#endif
+    program.AwaitUnreportedWindow();
     program.RequestEnd(request);
     const auto code = program.WaitForExit(10s);
     ASSERT_TRUE(code) << "still running after the request";

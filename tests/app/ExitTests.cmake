@@ -1,5 +1,4 @@
-# The exit-path suite, for either backend: included by the app folder (Qt) and by the Windows
-# branch of the tests folder.
+# The exit-path suite, for either backend: included by the app folder's list for each.
 set(kv_exit_dir ${CMAKE_CURRENT_LIST_DIR})
 if(KELVARA_PLATFORM STREQUAL "win32")
   set(kv_exit_hook ${kv_exit_dir}/win32/ExitProbeHook.cpp)

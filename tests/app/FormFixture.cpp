@@ -2,29 +2,21 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "EventLoop.h"
 #include "WindowDriver.h"
 
 ScopedWorkDir::ScopedWorkDir() : previous_(std::filesystem::current_path().string())
 {
-#ifdef _WIN32
-    // no mkdtemp: a name of this process that no directory has yet
+    // a name of this process that no directory has yet (Windows has no mkdtemp)
     for (int n = 0; path_.empty(); ++n) {
         const auto candidate = std::filesystem::temp_directory_path() /
                                ("kelvara-app-" + std::to_string(::getpid()) + "-" + std::to_string(n));
         if (std::filesystem::create_directory(candidate)) path_ = candidate.string();
     }
-#else
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvara-app-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-#endif
     std::filesystem::current_path(path_);
 }
 

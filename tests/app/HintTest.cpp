@@ -9,16 +9,6 @@
 #include "FormFixture.h"
 #include "WindowDriver.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include <commctrl.h>
-
-#include "win32/OwnedTooltips.h"
-#else
-#include <QWidget>
-#endif
-
 namespace {
 
 using Tooltips = std::map<std::string, std::string>; // control name -> text
@@ -29,48 +19,10 @@ const char* const kControlNames[] = {
     "Edit4",   "Edit5",   "Edit6",   "Button6",  "Button7",  "Memo1",     "StatusBar1",
 };
 
-#ifdef _WIN32
-
-Tooltips Shown(TForm1& Form)
+Tooltips Shown(const TForm1& Form)
 {
-    std::map<HWND, std::string> names;
-    for (const char* name : kControlNames) names[dynamic_cast<TControl*>(Form.FindComponent(name))->Handle()] = name;
-    Tooltips shown;
-    const std::vector<HWND> windows = OwnedTooltips(Form.Handle(), false);
-    EXPECT_LE(windows.size(), 1u) << "one tooltip window for the whole form";
-    for (HWND tooltip : windows) {
-        const auto count = int(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-            char text[1024] = {};
-            TTTOOLINFOA tool{};
-            tool.cbSize = TTTOOLINFOA_V2_SIZE;
-            tool.lpszText = text;
-            EXPECT_TRUE(SendMessageA(tooltip, TTM_ENUMTOOLSA, WPARAM(i), reinterpret_cast<LPARAM>(&tool)));
-            EXPECT_TRUE(tool.uFlags & TTF_IDISHWND);
-            SendMessageA(tooltip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
-            const auto name = names.find(reinterpret_cast<HWND>(tool.uId));
-            EXPECT_NE(name, names.end()) << "a tool that is none of the controls";
-            if (name == names.end()) continue;
-            EXPECT_EQ(shown.count(name->second), 0u) << name->second << " twice";
-            shown[name->second] = text;
-        }
-    }
-    return shown;
+    return WindowDriver::ToolTips(Form, std::vector<const char*>(std::begin(kControlNames), std::end(kControlNames)));
 }
-
-#else
-
-Tooltips Shown(TForm1& Form)
-{
-    Tooltips shown;
-    for (const char* name : kControlNames) {
-        const QString tip = dynamic_cast<TControl*>(Form.FindComponent(name))->Handle()->toolTip();
-        if (!tip.isEmpty()) shown[name] = tip.toStdString();
-    }
-    return shown;
-}
-
-#endif
 
 struct HintStep {
     const char* control; // nullptr: the window as loaded

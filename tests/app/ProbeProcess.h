@@ -51,6 +51,9 @@ public:
     void Send(const std::string& Line);
     // Why this system cannot send Request, or empty when it can.
     static std::string Unavailable(const EndRequest& Request);
+    // Before the first of EndRequests goes to a program that cannot say when its window is up
+    // (the plain program): gives the window time to come up where the request does not wait for it.
+    void AwaitUnreportedWindow() const;
     // Asks the program to end; throws when the program did not take the request.
     void RequestEnd(const EndRequest& Request);
     // The exit code once the program has ended within Timeout; a signal that ended it counts as

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "FormFixture.h"
+#include "PlatformFacts.h"
 #include "Profile.h"
 #include "UnicodeFile.h"
 #include "WindowDriver.h"
@@ -193,6 +194,7 @@ TEST_F(Settings, AnUnwritableFileKeepsTheWindowOpenWithTheWriteFailure)
     const struct {
         const char* name;
         std::function<void()> make;
+        bool onThisPlatform = true;
     } kCases[] = {
         {"read-only file",
          [] {
@@ -200,12 +202,11 @@ TEST_F(Settings, AnUnwritableFileKeepsTheWindowOpenWithTheWriteFailure)
              ::chmod("kelvara.ini", 0444);
          }},
         {"directory in its place", [] { std::filesystem::create_directory("kelvara.ini"); }},
-#ifndef _WIN32 // Windows has no FIFOs in the file system
         // Opening a FIFO with no writer for reading would wait for ever.
-        {"FIFO in its place", [] { ASSERT_EQ(::mkfifo("kelvara.ini", 0666), 0); }},
-#endif
+        {"FIFO in its place", [] { ASSERT_TRUE(MakeFifo("kelvara.ini")); }, FileSystemHasFifos()},
     };
     for (const auto& c : kCases) {
+        if (!c.onThisPlatform) continue;
         SCOPED_TRACE(c.name);
         boxes.clear();
         RemoveSettingsFile();
@@ -241,9 +242,7 @@ TEST_F(Settings, ALinkedOrLargeFileIsReadAndWrittenLikeAnyOther)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-#ifdef _WIN32
-        if (c.linked) continue; // symbolic links need a privilege ordinary Windows users lack
-#endif
+        if (c.linked && !UsersMayMakeSymbolicLinks()) continue;
         std::filesystem::remove_all("kelvara.ini");
         std::filesystem::create_directories("shared");
         const std::string rest = c.linked ? "" : large;

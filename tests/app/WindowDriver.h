@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ public:
     // Text as the system's 8-bit code page writes it; nothing when the code page cannot hold it
     // exactly.
     static std::optional<std::string> SystemBytes(const std::u16string& Text);
+    // Whether that code page is UTF-8 on every system: Qt's is on Linux, Windows' differs between
+    // systems.
+    static bool SystemCodePageIsAlwaysUtf8();
 
     static std::string WindowTitle(const TForm& Window);
     static TitleBarSeen TitleBar(const TForm& Window);
@@ -98,6 +102,10 @@ public:
     static void RestMouseOn(const TControl* Control);
     // The tooltip the control shows, empty for none.
     static std::string ToolTip(const TControl* Control);
+    // The tooltips the window's controls of these names show, by control name, as the platform
+    // keeps them: a test fails where it keeps more than one tooltip window for the window, a tool
+    // twice or a tool for none of these controls.
+    static std::map<std::string, std::string> ToolTips(const TForm& Window, const std::vector<const char*>& Names);
     // Whether the control has scroll bars that can show.
     static bool HasScrollBars(const TControl* Control);
     static Picture Paint(const TControl* Control);

@@ -13,6 +13,7 @@
 
 #include "EventLoop.h"
 #include "FakeModule.h"
+#include "PlatformFacts.h"
 #include "ProcessResources.h"
 #include "TIdTelnet.h"
 
@@ -103,9 +104,8 @@ protected:
 
 TEST_F(TelnetFault, ResetInTheMiddleOfASend)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "under wine a zero-linger close ends with FIN, not RST: the fake module cannot reset";
-#endif
+    if (!CloseCanReset())
+        GTEST_SKIP() << "under wine a zero-linger close ends with FIN, not RST: the fake module cannot reset";
     telnet.OpenSession();
     ASSERT_TRUE(module.WaitForClient());
     module.PauseReading(true);
@@ -160,9 +160,9 @@ TEST_F(TelnetFault, DrippedBytesGiveTheSameTextAndReplies)
 // answered, and afterwards the heap is back where it was.
 TEST_F(TelnetFault, FloodOfTextAndNegotiation)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "passes under wine but takes about 80 s of its 120 s limit, too close for the suite; run by hand";
-#endif
+    if (!SmallSendsAreFast())
+        GTEST_SKIP()
+            << "passes under wine but takes about 80 s of its 120 s limit, too close for the suite; run by hand";
     telnet.OpenSession();
     ASSERT_TRUE(module.WaitForClient());
     size_t received = 0;
@@ -256,9 +256,8 @@ void TelnetFault::ExpectEndedByTheStuckReply(TNegotiationState Left, const std::
 // The module floods option requests: the replies fill the way until one sticks.
 TEST_F(TelnetFault, FloodOfRequestsNeverReadEndsTheConnection)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "wine takes minutes to fill the way with three-byte replies; the terminal-type case runs there";
-#endif
+    if (!SmallSendsAreFast())
+        GTEST_SKIP() << "wine takes minutes to fill the way with three-byte replies; the terminal-type case runs there";
     module.SetReceiveBuffer(2048);
     telnet.SendTimeoutMs = 300;
     telnet.OpenSession();

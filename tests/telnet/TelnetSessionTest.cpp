@@ -13,6 +13,7 @@
 
 #include "EventLoop.h"
 #include "FakeModule.h"
+#include "PlatformFacts.h"
 #include "ProcessResources.h"
 #include "TIdStack.h"
 #include "TIdTelnet.h"
@@ -165,9 +166,8 @@ TEST_F(TelnetSession, ModuleClosingGivesOneEmptyTextAndNoDisconnect)
 
 TEST_F(TelnetSession, ResetByModuleEndsTheThreadSilently)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "under wine a zero-linger close ends with FIN, not RST: the fake module cannot reset";
-#endif
+    if (!CloseCanReset())
+        GTEST_SKIP() << "under wine a zero-linger close ends with FIN, not RST: the fake module cannot reset";
     telnet->OpenSession();
     ASSERT_TRUE(module.WaitForClient());
     // the reader must be there to take the reset; a send that took it first would leave the

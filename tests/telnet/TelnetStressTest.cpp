@@ -10,6 +10,7 @@
 
 #include "EventLoop.h"
 #include "FakeModule.h"
+#include "PlatformFacts.h"
 #include "ProcessResources.h"
 #include "TIdTelnet.h"
 
@@ -17,12 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-#ifdef _WIN32
 // Under wine every small send passes through the wine server: the same flood takes about 25 s.
-constexpr auto kDeliveryLimit = 120s;
-#else
-constexpr auto kDeliveryLimit = 30s;
-#endif
+const auto kDeliveryLimit = SmallSendsAreFast() ? 30s : 120s;
 
 std::string Command(int i) { return "print(" + std::to_string(i) + ")"; }
 

@@ -77,6 +77,9 @@ void ProbeProcess::Send(const std::string& Line)
 
 std::string ProbeProcess::Unavailable(const EndRequest&) { return {}; }
 
+// A signal does not wait for the window.
+void ProbeProcess::AwaitUnreportedWindow() const { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); }
+
 void ProbeProcess::RequestEnd(const EndRequest& Request)
 {
     if (::kill(native_->pid, Request.Kind) != 0) throw std::runtime_error("kill");

@@ -152,6 +152,8 @@ std::optional<std::string> WindowDriver::SystemBytes(const std::u16string& Text)
     return bytes.toStdString();
 }
 
+bool WindowDriver::SystemCodePageIsAlwaysUtf8() { return true; }
+
 std::string WindowDriver::WindowTitle(const TForm& Window) { return FromQString(Window.Handle()->windowTitle()); }
 
 TitleBarSeen WindowDriver::TitleBar(const TForm& Window)
@@ -201,6 +203,16 @@ bool WindowDriver::Masked(const TControl* Edit)
 void WindowDriver::RestMouseOn(const TControl*) {}
 
 std::string WindowDriver::ToolTip(const TControl* Control) { return FromQString(Control->Handle()->toolTip()); }
+
+std::map<std::string, std::string> WindowDriver::ToolTips(const TForm& Window, const std::vector<const char*>& Names)
+{
+    std::map<std::string, std::string> shown;
+    for (const char* name : Names) {
+        const QString tip = dynamic_cast<TControl*>(Window.FindComponent(name))->Handle()->toolTip();
+        if (!tip.isEmpty()) shown[name] = tip.toStdString();
+    }
+    return shown;
+}
 
 bool WindowDriver::HasScrollBars(const TControl* Control)
 {

@@ -170,6 +170,9 @@ std::string ProbeProcess::Unavailable(const EndRequest& Request)
     return {};
 }
 
+// The session's end, the first request, waits for the window itself.
+void ProbeProcess::AwaitUnreportedWindow() const {}
+
 void ProbeProcess::RequestEnd(const EndRequest& Request)
 {
     switch (Request.Kind) {

@@ -15,6 +15,7 @@
 
 #include "HandOffWindow.h"
 #include "TApplication.h"
+#include "win32/OwnedTooltips.h"
 
 using namespace std::chrono_literals;
 
@@ -268,6 +269,8 @@ std::optional<std::string> WindowDriver::SystemBytes(const std::u16string& Text)
     return bytes;
 }
 
+bool WindowDriver::SystemCodePageIsAlwaysUtf8() { return false; }
+
 std::string WindowDriver::WindowTitle(const TForm& Window) { return Text(Window.Handle()); }
 
 TitleBarSeen WindowDriver::TitleBar(const TForm& Window)
@@ -364,6 +367,33 @@ std::string WindowDriver::ToolTip(const TControl* Control)
     ToolSearch search{Control->Handle(), {}};
     EnumThreadWindows(GetCurrentThreadId(), FindToolTip, reinterpret_cast<LPARAM>(&search));
     return search.Text;
+}
+
+std::map<std::string, std::string> WindowDriver::ToolTips(const TForm& Window, const std::vector<const char*>& Names)
+{
+    std::map<HWND, std::string> names;
+    for (const char* name : Names) names[dynamic_cast<TControl*>(Window.FindComponent(name))->Handle()] = name;
+    std::map<std::string, std::string> shown;
+    const std::vector<HWND> windows = OwnedTooltips(Window.Handle(), false);
+    EXPECT_LE(windows.size(), 1u) << "one tooltip window for the whole form";
+    for (HWND tooltip : windows) {
+        const auto count = int(SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            char text[1024] = {};
+            TTTOOLINFOA tool{};
+            tool.cbSize = TTTOOLINFOA_V2_SIZE;
+            tool.lpszText = text;
+            EXPECT_TRUE(SendMessageA(tooltip, TTM_ENUMTOOLSA, WPARAM(i), reinterpret_cast<LPARAM>(&tool)));
+            EXPECT_TRUE(tool.uFlags & TTF_IDISHWND);
+            SendMessageA(tooltip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+            const auto name = names.find(reinterpret_cast<HWND>(tool.uId));
+            EXPECT_NE(name, names.end()) << "a tool that is none of the controls";
+            if (name == names.end()) continue;
+            EXPECT_EQ(shown.count(name->second), 0u) << name->second << " twice";
+            shown[name->second] = text;
+        }
+    }
+    return shown;
 }
 
 bool WindowDriver::HasScrollBars(const TControl* Control)

@@ -1,7 +1,5 @@
 #include "SocketShim.h"
 
-#include "LoopbackAddress.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -10,6 +8,20 @@
 #include <unistd.h>
 
 #include <stdexcept>
+
+namespace {
+
+// The IPv4 loopback address at a port.
+sockaddr_in LoopbackAddress(uint16_t Port)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(Port);
+    return addr;
+}
+
+} // namespace
 
 namespace SocketShim {
 

@@ -3,8 +3,6 @@
 // select() on.
 #include "SocketShim.h"
 
-#include "LoopbackAddress.h"
-
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -15,6 +13,16 @@ namespace {
 
 SOCKET S(int Fd) { return SOCKET(intptr_t(Fd)); }
 int Fd(SOCKET Socket) { return Socket == INVALID_SOCKET ? -1 : int(intptr_t(Socket)); }
+
+// The IPv4 loopback address at a port.
+sockaddr_in LoopbackAddress(uint16_t Port)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(Port);
+    return addr;
+}
 
 struct WinsockUse {
     WinsockUse()

@@ -1,6 +1,7 @@
 // The window at other pixel densities: after the system reports a new one, the client area, every
 // control's place and size and every font are the form description's scaled by it, from the design
-// values (a detour through other densities changes nothing), and no text is cut off.
+// values (a detour through other densities changes nothing), and no text is cut off. Win32 only: Qt
+// lays the window out in device-independent pixels and scales it by itself.
 
 #include <ostream>
 #include <string>
@@ -9,9 +10,7 @@
 #include "FormFixture.h"
 #include "Unit1Dfm.h"
 
-#ifdef _WIN32
 #include <windows.h>
-#endif
 
 namespace {
 
@@ -28,8 +27,6 @@ void PrintTo(const ScalingCase& Case, std::ostream* Out)
 }
 
 class Scaling : public FormFixture, public ::testing::WithParamInterface<ScalingCase> {};
-
-#ifdef _WIN32
 
 // Within a pixel of the design length times the factor.
 constexpr double kRounding = 1.0;
@@ -91,13 +88,8 @@ bool InsideInDesign(const TFormDescription& D, const TControlDescription& C)
     return C.Left >= 0 && C.Top >= 0 && C.Left + C.Width <= width && C.Top + C.Height <= height;
 }
 
-#endif
-
 TEST_P(Scaling, LayoutFontsAndTextFollowTheDensity)
 {
-#ifndef _WIN32
-    GTEST_SKIP() << "Qt lays the window out in device-independent pixels and scales it by itself";
-#else
     const ScalingCase& c = GetParam();
     const double factor = c.dpi / 96.0;
     TForm1& form = CreateForm();
@@ -176,16 +168,12 @@ TEST_P(Scaling, LayoutFontsAndTextFollowTheDensity)
     ChangeDpi(window, 96, POINT{300, 80});
     ChangeDpi(window, c.dpi, POINT{300, 80});
     EXPECT_EQ(Layout(form), reached);
-#endif
 }
 
 class StartDensity : public FormFixture {};
 
 TEST_F(StartDensity, TheWindowOpensAtItsPlaceScaledToTheScreensDensity)
 {
-#ifndef _WIN32
-    GTEST_SKIP() << "Qt lays the window out in device-independent pixels and scales it by itself";
-#else
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
@@ -203,7 +191,6 @@ TEST_F(StartDensity, TheWindowOpensAtItsPlaceScaledToTheScreensDensity)
     LOGFONTA font{};
     GetObjectA(reinterpret_cast<HGDIOBJ>(SendMessageA(form.Edit1->Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
     EXPECT_EQ(font.lfHeight, MulDiv(-11, dpi, 96));
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Densities, Scaling,

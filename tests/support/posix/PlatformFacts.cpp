@@ -1,0 +1,13 @@
+#include "PlatformFacts.h"
+
+#include <sys/stat.h>
+
+bool CloseCanReset() { return true; }
+
+bool SmallSendsAreFast() { return true; }
+
+bool FileSystemHasFifos() { return true; }
+
+bool MakeFifo(const char* Path) { return ::mkfifo(Path, 0666) == 0; }
+
+bool UsersMayMakeSymbolicLinks() { return true; }
