@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "TControl.h"
+#include "TControlAccessible.h"
 
 namespace {
 
@@ -144,6 +145,12 @@ void Place(HWND Window, const RECT& Rect)
 void Attach(HWND Window, TControl* Control)
 {
     SetWindowLongPtrA(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(Control));
+    // A control's accessible object reads the control: it serves while they are tied.
+    if ((GetWindowLongPtrA(Window, GWL_STYLE) & WS_CHILD) == 0) return;
+    if (Control != nullptr)
+        TControlAccessible::Serve(Window);
+    else
+        TControlAccessible::Stop(Window);
 }
 
 TControl* ControlOf(HWND Window) { return reinterpret_cast<TControl*>(GetWindowLongPtrA(Window, GWLP_USERDATA)); }

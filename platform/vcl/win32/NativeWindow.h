@@ -35,7 +35,8 @@ void Place(HWND Window, const RECT& Rect);
 constexpr int kFormExtraBytes = 5 * int(sizeof(LONG_PTR));
 
 // Ties Window to Control, so that messages about the window reach the control (the window's user
-// data, which the system's controls leave to the program).
+// data, which the system's controls leave to the program); a child window also answers the
+// accessibility clients for its control (TControlAccessible) while tied.
 void Attach(HWND Window, TControl* Control);
 // The control behind Window, or nullptr.
 TControl* ControlOf(HWND Window);

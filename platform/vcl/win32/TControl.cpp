@@ -208,8 +208,12 @@ void TControl::SetColor(TColor Value)
     if (d_->window != nullptr && IsWindowVisible(d_->window)) InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-// The name is read from the control when an accessibility client asks for it.
-void TControl::ShowAccessibleName(const AnsiString&) {}
+// The control's accessible object reads the name when a client asks for it (TControlAccessible);
+// a client that has asked already learns of the change.
+void TControl::ShowAccessibleName(const AnsiString&)
+{
+    if (d_->window != nullptr) NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, d_->window, OBJID_CLIENT, CHILDID_SELF);
+}
 
 void TControl::ShowTooltip(const AnsiString& Text)
 {

@@ -8,6 +8,7 @@
 
 #include "NativeWindow.h"
 #include "TControl.h"
+#include "TTerminalAccessible.h"
 
 namespace {
 
@@ -214,6 +215,7 @@ TTerminalView::TTerminalView(HWND Parent)
     window_ = NativeWindow::CreateChild(kClassName, WS_VISIBLE, WS_EX_CLIENTEDGE, Parent);
     // Kept in the window's extra bytes: read on every message, without the window server.
     SetWindowLongPtrA(window_, 0, reinterpret_cast<LONG_PTR>(this)); // see WM_NCDESTROY
+    valueChanged_ = std::make_unique<TValueChangeNotice>(window_);
 }
 
 TTerminalView* TTerminalView::Of(HWND Window)
@@ -227,7 +229,11 @@ void TTerminalView::SetStore(const TLineStore* Store)
     StoreChanged();
 }
 
-void TTerminalView::StoreChanged() { InvalidateRect(window_, nullptr, FALSE); }
+void TTerminalView::StoreChanged()
+{
+    InvalidateRect(window_, nullptr, FALSE);
+    valueChanged_->Changed();
+}
 
 TTerminalLayout TTerminalView::LayoutOn(HDC Dc) const
 {
@@ -330,6 +336,9 @@ LRESULT TTerminalView::Dispatch(UINT Message, WPARAM WParam, LPARAM LParam)
         if (LParam) InvalidateRect(window_, nullptr, TRUE);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(font_.get());
+    case WM_GETOBJECT:
+        if (LONG(LParam) == OBJID_CLIENT) return TTerminalAccessible::Answer(window_, WParam);
+        break;
     case WM_GETDLGCODE: return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN: SetFocus(window_); return 0;
     case WM_KEYDOWN:

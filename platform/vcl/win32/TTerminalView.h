@@ -4,8 +4,9 @@
 // character, control bytes as a block with their letter cut out, invalid bytes as an outline,
 // characters of zero width with the cell before them. It has no scroll bars. While it has the
 // focus and is enabled, a caret stands after the last row's last cell. Its window text is the
-// lines joined by CR LF, as a multi-line edit control gives it (what screen readers and programs
-// outside read). All methods: main thread.
+// lines joined by CR LF, as a multi-line edit control gives it (what programs outside read);
+// screen readers get read-only text whose value that is (TTerminalAccessible), told of each change
+// (TValueChangeNotice). All methods: main thread.
 
 #include "Exception.h"
 #include "VclTypes.h"
@@ -20,6 +21,7 @@
 
 #include "TLineStore.h"
 #include "TTerminalLayout.h"
+#include "TValueChangeNotice.h"
 
 class TTerminalView {
 public:
@@ -61,4 +63,5 @@ private:
     // The control's font asked for with a fixed pitch: the rows are a grid of cells, also where
     // the system lacks the face and substitutes another.
     std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font_;
+    std::unique_ptr<TValueChangeNotice> valueChanged_;
 };

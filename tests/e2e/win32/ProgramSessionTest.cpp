@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <oleacc.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +59,38 @@ std::string Lines(std::string_view Text)
         lines += Text[i] == '\r' ? '\n' : Text[i];
     }
     return lines + '\n';
+}
+
+// What a screen reader in another process reads of a window's client area through MSAA.
+struct AccessibleRead {
+    bool found = false;
+    std::wstring name;
+    long role = 0;
+    std::wstring value;
+};
+
+AccessibleRead ReadAccessible(HWND Window)
+{
+    AccessibleRead read;
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(Window, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
+                                          reinterpret_cast<void**>(&object))) ||
+        object == nullptr)
+        return read;
+    read.found = true;
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    VARIANT role{};
+    if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4) read.role = role.lVal;
+    for (auto [get, out] :
+         {std::pair{&IAccessible::get_accName, &read.name}, {&IAccessible::get_accValue, &read.value}}) {
+        BSTR text = nullptr;
+        if (SUCCEEDED((object->*get)(self, &text)) && text != nullptr) *out = std::wstring(text, SysStringLen(text));
+        SysFreeString(text);
+    }
+    object->Release();
+    return read;
 }
 
 class ProgramSession : public ::testing::Test {
@@ -188,6 +222,36 @@ TEST_F(ProgramSession, TheMouseRestingOnTheAddressBoxShowsItsTip)
     EXPECT_TRUE(WaitUntil([&] { return !OwnedTooltips(program->Window(), true).empty(); }, kPatience))
         << "no tip shown";
     EXPECT_EQ(program->Close(kPatience), 0);
+}
+
+// A screen reader in another process hears the boxes by their labels' words and reads the
+// module's answer from the terminal area.
+TEST_F(ProgramSession, AScreenReaderOutsideReadsTheBoxNamesAndTheModuleAnswer)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    const std::vector<std::wstring> names = {L"IP", L"PORT", L"NAME STA", L"PASSWORD STA"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        const AccessibleRead box = ReadAccessible(edits[i]);
+        ASSERT_TRUE(box.found) << "box " << i;
+        EXPECT_TRUE(box.name == names[i]) << "box " << i;
+        EXPECT_EQ(box.role, ROLE_SYSTEM_TEXT) << "box " << i;
+    }
+    program->SetText(edits[0], "127.0.0.1");
+    program->SetText(edits[1], port);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    // The simulator's answer depends on the tests before (joined or not); the reader hears it all.
+    const std::string answer = GetIp();
+    const AccessibleRead area = ReadAccessible(terminal);
+    ASSERT_TRUE(area.found);
+    EXPECT_TRUE(area.name == L"Module output");
+    EXPECT_EQ(area.role, ROLE_SYSTEM_TEXT);
+    std::string value;
+    for (const wchar_t c : area.value) value += c < 0x80 ? char(c) : '?';
+    EXPECT_EQ(value, Terminal());
+    EXPECT_NE(Lines(value).find(answer), std::string::npos) << value;
+    EXPECT_EQ(program->Close(kPatience), 0);
+    CoUninitialize();
 }
 
 } // namespace
