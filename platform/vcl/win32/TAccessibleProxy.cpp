@@ -1,5 +1,7 @@
 #include "TAccessibleProxy.h"
 
+#include "TOleRoutines.h"
+
 namespace {
 
 // Not kIidAccessible: mingw-w64's oleacc import library also names the DLL's export of that
@@ -12,16 +14,20 @@ bool IsSelf(const VARIANT& Child) { return Child.vt == VT_I4 && Child.lVal == CH
 
 TAccessibleProxy::TAccessibleProxy(HWND Window) : window_(Window)
 {
-    CreateStdAccessibleObject(Window, OBJID_CLIENT, kIidAccessible, reinterpret_cast<void**>(standard_.Put()));
+    const auto create = TOleRoutines::Get().createStdAccessibleObject;
+    if (create != nullptr) create(Window, OBJID_CLIENT, kIidAccessible, reinterpret_cast<void**>(standard_.Put()));
 }
 
 LRESULT TAccessibleProxy::Answer(TAccessibleProxy* Proxy, WPARAM WParam)
 {
     // Handing the object out marshals it, which needs COM on this thread; a program that never
     // uses COM otherwise starts it only when a client first asks.
-    static const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    (void)com;
-    const LRESULT result = LresultFromObject(kIidAccessible, WParam, static_cast<IAccessible*>(Proxy));
+    const TOleRoutines& ole = TOleRoutines::Get();
+    static const HRESULT com =
+        ole.initializeCom != nullptr ? ole.initializeCom(nullptr, COINIT_APARTMENTTHREADED) : E_FAIL;
+    const LRESULT result = SUCCEEDED(com) && ole.lresultFromObject != nullptr
+                               ? ole.lresultFromObject(kIidAccessible, WParam, static_cast<IAccessible*>(Proxy))
+                               : 0;
     Proxy->Release();
     return result < 0 ? 0 : result;
 }
@@ -29,7 +35,8 @@ LRESULT TAccessibleProxy::Answer(TAccessibleProxy* Proxy, WPARAM WParam)
 HRESULT TAccessibleProxy::Text(const std::wstring& Text, BSTR* Out)
 {
     if (Out == nullptr) return E_INVALIDARG;
-    *Out = SysAllocStringLen(Text.data(), UINT(Text.size()));
+    const auto allocate = TOleRoutines::Get().sysAllocStringLen;
+    *Out = allocate != nullptr ? allocate(Text.data(), UINT(Text.size())) : nullptr;
     return *Out != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
