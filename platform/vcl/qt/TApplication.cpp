@@ -1,6 +1,7 @@
 #include "TApplication.h"
 
 #include "TClippedAccessible.h"
+#include "TPasswordEvents.h"
 #include "TTerminalAccessible.h"
 #include "TThread.h"
 #include "TerminationRequest.h"
@@ -51,6 +52,7 @@ void TApplication::Initialize()
     static const bool accessibleFactories = [] {
         QAccessible::installFactory(TTerminalAccessible::Factory);
         QAccessible::installFactory(TClippedAccessible::Factory);
+        TPasswordEvents::Install();
         return true;
     }();
     (void)accessibleFactories;

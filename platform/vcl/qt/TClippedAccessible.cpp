@@ -47,3 +47,12 @@ QAccessible::State TClippedAccessible::state() const
         state.passwordEdit = edit->echoMode() != QLineEdit::Normal;
     return state;
 }
+
+QString TClippedAccessible::text(QAccessible::Text Kind) const
+{
+    // Not the toolkit's fallback for a control without a name, its group box's caption.
+    if (Kind != QAccessible::Name || !widget()->accessibleName().isEmpty()) return QAccessibleWidget::text(Kind);
+    if (const auto* button = qobject_cast<const QPushButton*>(widget())) return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(widget())) return label->text();
+    return {};
+}

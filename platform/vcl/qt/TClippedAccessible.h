@@ -19,4 +19,6 @@ public:
     static void Placed(QWidget* Widget);
 
     QAccessible::State state() const override;
+    // Its accessible name; a button or label without one is known by its caption, as when shown.
+    QString text(QAccessible::Text Kind) const override;
 };
