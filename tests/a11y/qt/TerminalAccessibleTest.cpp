@@ -45,10 +45,7 @@ protected:
         mirror.clear();
         events = 0;
     }
-    void TearDown() override
-    {
-        QAccessible::installUpdateHandler(previous_);
-    }
+    void TearDown() override { QAccessible::installUpdateHandler(previous_); }
 
     static QAccessibleTextInterface* TextOf(TTerminalView& View)
     {
