@@ -114,6 +114,7 @@ void TLineStore::DropOldest()
         }
         keptBytes_ -= index_.front().length;
         index_.pop_front();
+        ++dropped_;
         // The lines lie in the chunks in order, so the chunks before the oldest kept line's are unused.
         while (&ChunkOf(index_.front()) != &chunks_.front()) {
             chunkBytesUsed_ -= chunks_.front().used;

@@ -41,6 +41,8 @@ public:
 
     // The lines kept: line 0 is the oldest still kept, Count() - 1 the last one added.
     size_t Count() const { return index_.size(); }
+    // The lines dropped for the bound so far: line Index is the (Dropped() + Index)th ever kept.
+    size_t Dropped() const { return dropped_; }
     // The bytes of line Index (< Count()), exactly as added; valid until the store next changes.
     std::string_view Line(size_t Index) const;
     // Adds a new last line holding Bytes, then drops the oldest lines while the store is over its
@@ -107,6 +109,7 @@ private:
     size_t chunkBytesUsed_ = 0;
     std::deque<Entry> index_;
     size_t keptBytes_ = 0;
+    size_t dropped_ = 0;
     // TotalRows' count of the rows of every line but the last, which can still change.
     mutable int countedColumns_ = 0;
     mutable size_t countedLines_ = 0;

@@ -384,6 +384,7 @@ TEST(LineStore, KeepsTheNewestWholeLinesWithinItsBound)
         ASSERT_GE(store.Count(), 1u);
         ASSERT_LE(store.Count(), added.size());
         const size_t dropped = added.size() - store.Count();
+        EXPECT_EQ(store.Dropped(), dropped);
         EXPECT_EQ(dropped == 0, unbounded <= c.limit) << "only what is over the bound goes";
         if (dropped > 0 && store.Count() > 1) {
             EXPECT_GT(store.HeldBytes(), c.limit / 2) << "most of the bound kept";

@@ -1,9 +1,13 @@
 #include "TApplication.h"
 
+#include "TClippedAccessible.h"
+#include "TPasswordEvents.h"
+#include "TTerminalAccessible.h"
 #include "TThread.h"
 #include "TerminationRequest.h"
 #include "TextConversion.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QIcon>
 #include <QIconEngine>
@@ -98,6 +102,14 @@ void TApplication::Initialize()
 {
     TerminationRequest::Install();
     if (QCoreApplication::instance() == nullptr) platformApplication_ = std::make_unique<QApplication>(argc_, argv_);
+    // Once per process: installing adds to a list that the toolkit keeps for its life.
+    static const bool accessibleFactories = [] {
+        QAccessible::installFactory(TTerminalAccessible::Factory);
+        QAccessible::installFactory(TClippedAccessible::Factory);
+        TPasswordEvents::Install();
+        return true;
+    }();
+    (void)accessibleFactories;
     QApplication::setWindowIcon(QIcon(new ProgramIconEngine));
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvara"));
     // Only the main form's closing ends the loop, not the last window (an exception box) closing.

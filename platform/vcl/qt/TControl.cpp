@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "MainThread.h"
+#include "TClippedAccessible.h"
 #include "TextConversion.h"
 
 namespace {
@@ -93,6 +94,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
     AssertMainThread();
     Handle()->setGeometry(ALeft, ATop, AWidth, AHeight);
+    TClippedAccessible::Placed(Handle());
 }
 
 int TControl::Left() const { return Handle()->x(); }

@@ -1,5 +1,6 @@
 #include "TMemo.h"
 
+#include "TTerminalAccessible.h"
 #include "TTerminalView.h"
 
 namespace {
@@ -32,5 +33,8 @@ TMemo::~TMemo()
 
 void TMemo::Repaint()
 {
-    if (TTerminalView* view = View(*this)) view->StoreChanged();
+    if (TTerminalView* view = View(*this)) {
+        view->StoreChanged();
+        TTerminalAccessible::StoreChanged(view);
+    }
 }

@@ -27,6 +27,7 @@ public:
 
     // The store to paint; none paints the background alone. The store must outlive the setting.
     void SetStore(const TLineStore* Store);
+    const TLineStore* Store() const { return store_; }
     // The store has changed: repaints once the event loop comes round, however many changes came,
     // and at most once a repaint interval, so that a flood of small lines costs few repaints.
     void StoreChanged();

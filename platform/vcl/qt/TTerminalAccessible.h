@@ -1,0 +1,70 @@
+#pragma once
+// What a screen reader gets of a terminal view: a read-only, multi-line text of role terminal, the
+// kept lines joined by line feeds, each decoded as the view paints it (a control character as its
+// control picture, U+240D for a carriage return; a byte that is not UTF-8 as U+FFFD; a mark that
+// begins a line on a dotted circle). A reader can take the text whole, or line by line from the
+// last, and hears of new text through text-inserted events, coalesced so that a flood raises at
+// most a few a second. Offsets count UTF-16 code units, as Qt's own text widgets do.
+// The text is mirrored once a reader asks for the view (twice the kept bytes at most) and brought
+// up to date when asked again or when the events are due.
+// All methods: main thread.
+
+#include <QAccessibleWidget>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstddef>
+#include <vector>
+
+class TTerminalView;
+
+class TTerminalAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit TTerminalAccessible(TTerminalView* View);
+
+    // Makes the interface of a terminal view, for QAccessible::installFactory.
+    static QAccessibleInterface* Factory(const QString& ClassName, QObject* Object);
+    // The view's store has changed: the events for it come once they are due.
+    static void StoreChanged(TTerminalView* View);
+
+    QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType Type) override;
+
+    QString text(int StartOffset, int EndOffset) const override;
+    QString textAtOffset(int Offset, QAccessible::TextBoundaryType Boundary, int* StartOffset,
+                         int* EndOffset) const override;
+    QString textBeforeOffset(int Offset, QAccessible::TextBoundaryType Boundary, int* StartOffset,
+                             int* EndOffset) const override;
+    QString textAfterOffset(int Offset, QAccessible::TextBoundaryType Boundary, int* StartOffset,
+                            int* EndOffset) const override;
+    int characterCount() const override;
+    // No caret shows in the disabled area: a reader starts at the end, on the newest text.
+    int cursorPosition() const override;
+    void setCursorPosition(int Position) override;
+    void selection(int SelectionIndex, int* StartOffset, int* EndOffset) const override;
+    int selectionCount() const override;
+    void addSelection(int StartOffset, int EndOffset) override;
+    void removeSelection(int SelectionIndex) override;
+    void setSelection(int SelectionIndex, int StartOffset, int EndOffset) override;
+    QRect characterRect(int Offset) const override;
+    int offsetAtPoint(const QPoint& Point) const override;
+    void scrollToSubstring(int StartIndex, int EndIndex) override;
+    QString attributes(int Offset, int* StartOffset, int* EndOffset) const override;
+
+private:
+    TTerminalView* View() const;
+    // Brings the mirror up to the store and, when Announce, raises the events for what changed.
+    void Sync(bool Announce = true) const;
+    void ScheduleSync();
+    // The mirror's line that holds Offset (clamped to the text).
+    size_t LineAt(int Offset) const;
+    int LineEnd(size_t Line) const;
+
+    mutable QString text_;
+    // Where each kept line begins in text_.
+    mutable std::vector<int> lineStarts_;
+    // The store's Dropped() when the mirror was last brought up to date.
+    mutable size_t firstLine_ = 0;
+    mutable QElapsedTimer sinceSync_;
+    QTimer due_;
+};
