@@ -27,13 +27,12 @@ bool TControl::RunHandler(const std::function<void()>& Handler) const
         Handler();
         return true;
     } catch (...) {
-        for (TComponent* owner = Owner(); owner != nullptr; owner = owner->Owner()) {
-            if (auto* application = dynamic_cast<TApplication*>(owner)) {
-                application->HandleException(std::current_exception());
-                return false;
-            }
-        }
-        std::fputs("kelvara: an exception left a handler of a control without an application\n", stderr);
+        if (TApplication* application = Application())
+            application->HandleException(std::current_exception());
+        else
+            std::fputs("kelvara: an exception left a handler of a control without an application\n", stderr);
         return false;
     }
 }
+
+TApplication* TControl::Application() const { return Parent_ != nullptr ? Parent_->Application() : nullptr; }

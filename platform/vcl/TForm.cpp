@@ -13,6 +13,23 @@
 #include "TStatusPanels.h"
 #include "TerminationRequest.h"
 
+TForm::TForm(TComponent* AOwner) : TForm(AOwner, NewWindow(*this, nullptr)) {}
+
+TForm::TForm(TComponent* AOwner, const TFormDescription& Description) : TForm(AOwner, NewWindow(*this, &Description)) {}
+
+// A form made by an application is owned by it and reports its closing to it.
+TForm::TForm(TComponent* AOwner, WindowPtr AWindow)
+    : TControl(AOwner, nullptr, WindowHandle(*AWindow)), window_(std::move(AWindow)),
+      application_(dynamic_cast<TApplication*>(AOwner))
+{
+}
+
+TForm::~TForm()
+{
+    destroying_ = true;
+    while (!components_.empty()) components_.pop_back();
+}
+
 void TForm::Show()
 {
     AssertMainThread();
@@ -60,6 +77,7 @@ void TForm::Close()
 
 bool TForm::CloseRequested()
 {
+    if (destroying_) return true;
     if (closing_ && EarlierCloseDecides()) return false;
     const bool earlier = closing_;
     closing_ = true;
@@ -70,7 +88,7 @@ bool TForm::CloseRequested()
     closing_ = earlier;
     if (!handled) return false;
     if (action == caNone) return false;
-    if (auto* application = dynamic_cast<TApplication*>(Owner())) application->FormClosed(this);
+    if (application_ != nullptr) application_->FormClosed(this);
     return true;
 }
 

@@ -70,20 +70,11 @@ TControl::TControl(TComponent* AOwner, TControl* AParent, QWidget* AHandle)
     d_->widget = AHandle;
 }
 
-// Qt makes no native window before a widget is shown: the widget is made at once.
-TControl::TControl(TComponent* AOwner, TControl* AParent, const TMakeWidget& MakeWidget, const TCreateParams& Params)
-    : TControl(AOwner, AParent, MakeWidget(Params))
-{
-}
-
 TControl::~TControl() = default;
 
 QWidget* TControl::Handle() const { return d_->widget.data(); }
 
 bool TControl::HandleAllocated() const { return true; }
-
-AnsiString TControl::PendingText() const { return {}; }
-void TControl::SetPendingText(const AnsiString&) {}
 
 QObject* TControl::Context() const { return &d_->context; }
 

@@ -4,9 +4,10 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "NativeWindow.h"
-#include "TForm.h"
+#include "TControlImpl.h"
 
 namespace {
 
@@ -30,37 +31,21 @@ bool IsTopLevel(HWND Window) { return (GetWindowLongPtrA(Window, GWL_STYLE) & WS
 
 } // namespace
 
-struct TControl::Impl {
-    HWND window = nullptr;
-    // Until a window made late exists: what makes it, its text, and the settings it takes then.
-    TMakeWidget make;
-    AnsiString pendingText;
-    bool visible = true;
-    bool enabled = true;
-    bool fontSet = false;
-    FontHandle font;
-    int fontDpi = 0; // the pixels per inch font was made for
-    // Where the class layer put the control, in pixels at 96 per inch: the window shows it scaled
-    // to its form's pixels per inch, always from these, so that no rounding adds up.
-    int left = 0, top = 0, width = 0, height = 0;
-};
-
 TControl::TControl(TComponent* AOwner, TControl* AParent, TNativeControl* AHandle)
     : TComponent(AOwner), d_(std::make_unique<Impl>()), Parent_(AParent)
 {
     d_->window = AHandle;
-    NativeWindow::Attach(AHandle, this);
+    if (AHandle != nullptr) NativeWindow::Attach(AHandle, this);
 }
 
-TControl::TControl(TComponent* AOwner, TControl* AParent, const TMakeWidget& MakeWidget, const TCreateParams& Params)
-    : TComponent(AOwner), d_(std::make_unique<Impl>()), Parent_(AParent)
+void TControl::Impl::MakeLater(WindowMaker Make, const TCreateParams& Params)
 {
-    d_->make = MakeWidget;
-    d_->pendingText = Params.Caption;
-    d_->left = Params.Left;
-    d_->top = Params.Top;
-    d_->width = Params.Width;
-    d_->height = Params.Height;
+    make = std::move(Make);
+    pendingText = Params.Caption;
+    left = Params.Left;
+    top = Params.Top;
+    width = Params.Width;
+    height = Params.Height;
 }
 
 TControl::~TControl()
@@ -70,34 +55,27 @@ TControl::~TControl()
 
 TNativeControl* TControl::Handle() const
 {
-    if (d_->window == nullptr && d_->make) const_cast<TControl*>(this)->MakeLateWindow(true);
+    if (d_->window == nullptr && d_->make) d_->MakeWindow(const_cast<TControl&>(*this));
     return d_->window;
 }
 
 bool TControl::HandleAllocated() const { return d_->window != nullptr; }
 
-AnsiString TControl::PendingText() const { return d_->pendingText; }
-void TControl::SetPendingText(const AnsiString& Value) { d_->pendingText = Value; }
-
-void TControl::MakeLateWindow(bool TakeTabPlace)
+void TControl::Impl::MakeWindow(TControl& Control)
 {
-    TMakeWidget make = std::move(d_->make);
-    d_->make = nullptr;
-    HWND window = make(TCreateParams{
-        .Caption = d_->pendingText, .Left = d_->left, .Top = d_->top, .Width = d_->width, .Height = d_->height});
-    d_->window = window;
-    d_->pendingText.clear();
-    NativeWindow::Attach(window, this);
+    window = std::exchange(make, nullptr)(
+        TCreateParams{.Caption = pendingText, .Left = left, .Top = top, .Width = width, .Height = height});
+    pendingText.clear();
+    NativeWindow::Attach(window, &Control);
     // What was set while there was no window; the maker makes it visible, enabled, a tab stop.
-    if (d_->fontSet) SetFont(Font_);
-    if (ShowHint_ && !Hint_.empty()) ShowTooltip(Hint_);
-    SetTabStop(TabOrder_ >= 0);
-    if (!d_->enabled) EnableWindow(window, FALSE);
-    if (!d_->visible) ShowWindow(window, SW_HIDE);
-    if (!TakeTabPlace) return;
-    const TControl* root = this;
+    if (fontSet) Control.SetFont(Control.Font_);
+    if (Control.ShowHint_ && !Control.Hint_.empty()) Control.ShowTooltip(Control.Hint_);
+    Control.SetTabStop(Control.TabOrder_ >= 0);
+    if (!enabled) EnableWindow(window, FALSE);
+    if (!visible) ShowWindow(window, SW_HIDE);
+    const TControl* root = &Control;
     while (root->Parent_ != nullptr) root = root->Parent_;
-    if (auto* form = dynamic_cast<TForm*>(const_cast<TControl*>(root))) form->LinkTabChain();
+    if (root->d_->lateWindowMade) root->d_->lateWindowMade();
 }
 
 TNativeContext* TControl::Context() const { return d_->window; }
@@ -163,7 +141,7 @@ void TControl::SetVisible(bool Value)
         d_->visible = Value;
         // Shown on a shown window: made now; else when the form shows it.
         if (Value && Parent_ != nullptr && Parent_->HandleAllocated() && IsWindowVisible(Parent_->d_->window))
-            MakeLateWindow(true);
+            d_->MakeWindow(*this);
         return;
     }
     if (Visible() != Value) ShowWindow(d_->window, Value ? SW_SHOWNA : SW_HIDE);
