@@ -1,9 +1,19 @@
 #include "TApplication.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "MainThread.h"
 #include "TerminationRequest.h"
+
+TApplication::TApplication() : TComponent(nullptr), programPath_(ProgramPath()), context_(NewLoopContext())
+{
+    argv_[0] = programPath_.data();
+    const AnsiString fileName = std::filesystem::path(programPath_).filename().string();
+    Title_ = fileName.substr(0, fileName.find('.'));
+}
+
+TApplication::~TApplication() { DestroyForms(); }
 
 void TApplication::DestroyForms()
 {

@@ -77,6 +77,16 @@ private:
         std::unique_ptr<TForm> Form;
         std::function<void()> ClearReference;
     };
+    // Deletes what the backend made; only the backend knows its types.
+    struct NativeDeleter {
+        void operator()(TNativeApplication* Application) const;
+        void operator()(TNativeLoopContext* Context) const;
+    };
+    // The backend's part of construction: the program file's path, and the receiver of the calls
+    // this object queues on the loop.
+    static AnsiString ProgramPath();
+    static std::unique_ptr<TNativeLoopContext, NativeDeleter> NewLoopContext();
+
     void AddForm(std::unique_ptr<TForm> Form, std::function<void()> ClearReference);
     // Main thread, from the destructor: the forms, newest first.
     void DestroyForms();
@@ -93,11 +103,11 @@ private:
     char* argv_[2] = {nullptr, nullptr};
     AnsiString Title_;
     // Declared before the forms so that it outlives them.
-    std::unique_ptr<TNativeApplication> platformApplication_;
+    std::unique_ptr<TNativeApplication, NativeDeleter> platformApplication_;
     std::vector<OwnedForm> forms_;
     TForm* MainForm_ = nullptr;
     // Receiver of the calls this object queues on the loop; they end with it.
-    std::unique_ptr<TNativeLoopContext> context_;
+    std::unique_ptr<TNativeLoopContext, NativeDeleter> context_;
     // The exception boxes open now, outermost first.
     std::vector<TNativeBox*> openBoxes_;
     bool terminationRequested_ = false;

@@ -123,7 +123,6 @@ void TForm::AddComponent(const char* Name, std::unique_ptr<TComponent> Component
 {
     names_[Name] = Component.get();
     Published_.BindField(Name, Component.get());
-    if (auto* control = dynamic_cast<TControl*>(Component.get())) controls_.push_back(control);
     components_.push_back(std::move(Component));
 }
 
@@ -135,7 +134,7 @@ void TForm::Load(const TFormDescription& D)
         TControl& parent = ParentOf(c);
         std::unique_ptr<TControl> control = CreateControl(c, parent);
         ApplyCommonProperties(*control, c, parent);
-        BindControlEvents(*control, c);
+        controls_.push_back(control.get());
         AddComponent(c.Name, std::move(control));
     }
     ApplyTabOrder();
@@ -146,13 +145,17 @@ void TForm::Load(const TFormDescription& D)
 TControl& TForm::ParentOf(const TControlDescription& C)
 {
     if (C.Parent == nullptr) return *this;
-    auto* parent = dynamic_cast<TControl*>(FindComponent(C.Parent));
-    if (parent == nullptr) throw Exception(AnsiString("Parent ") + C.Parent + " of " + C.Name + " not found");
-    return *parent;
+    const auto parent = std::find(controls_.begin(), controls_.end(), FindComponent(C.Parent));
+    if (parent == controls_.end()) throw Exception(AnsiString("Parent ") + C.Parent + " of " + C.Name + " not found");
+    return **parent;
 }
 
 std::unique_ptr<TControl> TForm::CreateControl(const TControlDescription& C, TControl& Parent)
 {
+    if (C.OnClick != nullptr && C.Kind != TControlKind::Button)
+        throw Exception(AnsiString("OnClick of ") + C.Name + " on a control without one");
+    if (C.OnKeyDown != nullptr && C.Kind != TControlKind::Memo)
+        throw Exception(AnsiString("OnKeyDown of ") + C.Name + " on a control without one");
     switch (C.Kind) {
     case TControlKind::Label: return CreateLabel(C, Parent);
     case TControlKind::Edit: return CreateEdit(C, Parent);
@@ -184,6 +187,7 @@ std::unique_ptr<TControl> TForm::CreateButton(const TControlDescription& C, TCon
 {
     auto button = std::make_unique<TButton>(this, &Parent, ParamsOf(C, Parent, C.Caption));
     button->SetCaption(C.Caption);
+    if (C.OnClick != nullptr) button->OnClick = Published_.MethodAddress<TNotifyEvent>(C.OnClick);
     return button;
 }
 
@@ -198,6 +202,7 @@ std::unique_ptr<TControl> TForm::CreateMemo(const TControlDescription& C, TContr
 {
     auto memo = std::make_unique<TMemo>(this, &Parent);
     for (const AnsiString& line : C.Lines) memo->Lines().Add(line);
+    if (C.OnKeyDown != nullptr) memo->OnKeyDown = Published_.MethodAddress<TKeyEvent>(C.OnKeyDown);
     return memo;
 }
 
@@ -219,20 +224,6 @@ void TForm::ApplyCommonProperties(TControl& Control, const TControlDescription& 
     Control.SetTabOrder(C.TabOrder);
     Control.SetVisible(C.Visible);
     Control.SetEnabled(C.Enabled);
-}
-
-void TForm::BindControlEvents(TControl& Control, const TControlDescription& C)
-{
-    if (C.OnClick != nullptr) {
-        auto* button = dynamic_cast<TButton*>(&Control);
-        if (button == nullptr) throw Exception(AnsiString("OnClick of ") + C.Name + " on a control without one");
-        button->OnClick = Published_.MethodAddress<TNotifyEvent>(C.OnClick);
-    }
-    if (C.OnKeyDown != nullptr) {
-        auto* memo = dynamic_cast<TMemo*>(&Control);
-        if (memo == nullptr) throw Exception(AnsiString("OnKeyDown of ") + C.Name + " on a control without one");
-        memo->OnKeyDown = Published_.MethodAddress<TKeyEvent>(C.OnKeyDown);
-    }
 }
 
 void TForm::BindFormEvents(const TFormDescription& D)

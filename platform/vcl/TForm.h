@@ -105,7 +105,6 @@ private:
     std::unique_ptr<TControl> CreateMemo(const TControlDescription& C, TControl& Parent);
     std::unique_ptr<TControl> CreateStatusBar(const TControlDescription& C, TControl& Parent);
     static void ApplyCommonProperties(TControl& Control, const TControlDescription& C, TControl& Parent);
-    void BindControlEvents(TControl& Control, const TControlDescription& C);
     void ApplyTabOrder();
     void BindFormEvents(const TFormDescription& D);
     void AppendTabChain(const TControl* Parent, std::vector<TControl*>& Chain) const;

@@ -15,13 +15,6 @@
 
 namespace {
 
-AnsiString ProgramPath()
-{
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? AnsiString("kelvara") : path.string();
-}
-
 QIcon ProgramIcon()
 {
     QIcon icon;
@@ -31,18 +24,29 @@ QIcon ProgramIcon()
 
 } // namespace
 
-TApplication::TApplication() : TComponent(nullptr), programPath_(ProgramPath()), context_(std::make_unique<QObject>())
+AnsiString TApplication::ProgramPath()
 {
-    argv_[0] = programPath_.data();
-    const AnsiString fileName = std::filesystem::path(programPath_).filename().string();
-    Title_ = fileName.substr(0, fileName.find('.'));
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? AnsiString("kelvara") : path.string();
 }
 
-TApplication::~TApplication() { DestroyForms(); }
+std::unique_ptr<QObject, TApplication::NativeDeleter> TApplication::NewLoopContext()
+{
+    return std::unique_ptr<QObject, NativeDeleter>(std::make_unique<QObject>().release());
+}
+
+void TApplication::NativeDeleter::operator()(QApplication* Application) const
+{
+    std::default_delete<QApplication>()(Application);
+}
+
+void TApplication::NativeDeleter::operator()(QObject* Context) const { std::default_delete<QObject>()(Context); }
 
 void TApplication::Initialize()
 {
-    if (QCoreApplication::instance() == nullptr) platformApplication_ = std::make_unique<QApplication>(argc_, argv_);
+    if (QCoreApplication::instance() == nullptr)
+        platformApplication_.reset(std::make_unique<QApplication>(argc_, argv_).release());
     QApplication::setWindowIcon(ProgramIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvara"));
     // Only the main form's closing ends the loop, not the last window (an exception box) closing.

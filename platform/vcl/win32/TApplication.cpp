@@ -4,7 +4,6 @@
 // after windows.h, whose types it uses
 #include <commctrl.h>
 
-#include <filesystem>
 #include <string_view>
 
 #include "HandOffWindow.h"
@@ -30,13 +29,6 @@ BOOL CALLBACK CloseMessageBox(HWND Window, LPARAM)
     GetClassNameA(Window, className, sizeof className);
     if (std::string_view(className) == "#32770") PostMessageA(Window, WM_CLOSE, 0, 0);
     return TRUE;
-}
-
-AnsiString ProgramPath()
-{
-    char path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return n == 0 || n >= sizeof path ? AnsiString("kelvara") : AnsiString(path, n);
 }
 
 // Runs on the thread that raised the request: the main thread may be in an exception box's loop,
@@ -67,20 +59,31 @@ public:
 
 } // namespace
 
-TApplication::TApplication() : TComponent(nullptr), programPath_(ProgramPath())
+AnsiString TApplication::ProgramPath()
 {
-    argv_[0] = programPath_.data();
-    const AnsiString fileName = std::filesystem::path(programPath_).filename().string();
-    Title_ = fileName.substr(0, fileName.find('.'));
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    return n == 0 || n >= sizeof path ? AnsiString("kelvara") : AnsiString(path, n);
 }
 
-TApplication::~TApplication() { DestroyForms(); }
+// Calls queued on the loop go through the hand-off window: no receiver to keep.
+std::unique_ptr<Win32LoopContext, TApplication::NativeDeleter> TApplication::NewLoopContext() { return nullptr; }
+
+void TApplication::NativeDeleter::operator()(Win32Application* Application) const
+{
+    std::default_delete<Win32Application>()(Application);
+}
+
+void TApplication::NativeDeleter::operator()(Win32LoopContext* Context) const
+{
+    std::default_delete<Win32LoopContext>()(Context);
+}
 
 void TApplication::Initialize()
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    if (!HandOffWindow::Exists()) platformApplication_ = std::make_unique<Win32Application>();
+    if (!HandOffWindow::Exists()) platformApplication_.reset(std::make_unique<Win32Application>().release());
 }
 
 void TApplication::Run()
