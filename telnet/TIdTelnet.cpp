@@ -8,7 +8,7 @@ TIdTelnet::TIdTelnet(TComponent* AOwner) : TIdTCPClient(AOwner) { Port = 23; }
 TIdTelnet::~TIdTelnet()
 {
     AssertMainThread();
-    if (auto thread = ReadThread.lock()) {
+    if (auto thread = readThread_.lock()) {
         thread->Terminate();
         thread->RefuseHandOffs();
         CloseSocketHandle();
@@ -18,7 +18,7 @@ TIdTelnet::~TIdTelnet()
 
 void TIdTelnet::FinishReadThread()
 {
-    if (auto thread = ReadThread.lock()) {
+    if (auto thread = readThread_.lock()) {
         thread->Terminate();
         thread->WaitFor();
     }
@@ -32,7 +32,7 @@ void TIdTelnet::OpenSession()
         if (!Connected()) FinishReadThread();
         if (OnConnect) OnConnect();
         TIdTCPClient::Connect();
-        if (Connected()) ReadThread = TIdTelnetReadThread::Create(this);
+        if (Connected()) readThread_ = TIdTelnetReadThread::Create(this);
     } catch (const EIdSocketError&) {
         throw EIdTelnetClientConnectError();
     }
@@ -41,7 +41,7 @@ void TIdTelnet::OpenSession()
 void TIdTelnet::CloseSession()
 {
     AssertMainThread();
-    if (auto thread = ReadThread.lock()) thread->Terminate();
+    if (auto thread = readThread_.lock()) thread->Terminate();
     TIdTCPConnection::Disconnect();
     if (OnDisconnect) OnDisconnect();
 }
@@ -54,7 +54,7 @@ void TIdTelnet::DeliverData()
 {
     AssertMainThread();
     if (!OnDataAvailable) throw EIdTelnetServerOnDataAvailableIsNil();
-    const auto thread = ReadThread.lock();
+    const auto thread = readThread_.lock();
     OnDataAvailable(thread ? thread->ReceivedText : AnsiString());
 }
 

@@ -7,7 +7,7 @@
 class TIniFile {
 public:
     // Any thread. Records the name only; the file is not touched.
-    explicit TIniFile(AnsiString FileName) : FileName_(std::move(FileName)) {}
+    explicit TIniFile(AnsiString FileName) : fileName_(std::move(FileName)) {}
 
     // Main thread. The stored text, at most 2047 bytes, or Default when file, section or key is
     // missing or unreadable. Never raises.
@@ -17,5 +17,5 @@ public:
     void WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value);
 
 private:
-    AnsiString FileName_;
+    AnsiString fileName_;
 };

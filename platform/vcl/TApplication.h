@@ -65,9 +65,9 @@ public:
     static AnsiString MessageText(const Exception& E);
 
     // Main thread.
-    const AnsiString& Title() const { return Title_; }
+    const AnsiString& Title() const { return title_; }
     // Main thread. The first form created, or nullptr.
-    TForm* MainForm() const { return MainForm_; }
+    TForm* MainForm() const { return mainForm_; }
 
     // Main thread: raised by ShowException instead of the modal box.
     std::function<void(const Exception&)> OnException;
@@ -101,11 +101,11 @@ private:
     int argc_ = 1;
     AnsiString programPath_;
     char* argv_[2] = {nullptr, nullptr};
-    AnsiString Title_;
+    AnsiString title_;
     // Declared before the forms so that it outlives them.
     std::unique_ptr<TNativeApplication, NativeDeleter> platformApplication_;
     std::vector<OwnedForm> forms_;
-    TForm* MainForm_ = nullptr;
+    TForm* mainForm_ = nullptr;
     // Receiver of the calls this object queues on the loop; they end with it.
     std::unique_ptr<TNativeLoopContext, NativeDeleter> context_;
     // The exception boxes open now, outermost first.

@@ -8,8 +8,8 @@
 void TControl::SetHint(const AnsiString& Value, bool Show)
 {
     AssertMainThread();
-    Hint_ = Value;
-    ShowHint_ = Show;
+    hint_ = Value;
+    showHint_ = Show;
     // An empty hint shows no tooltip at all, not an empty one.
     ShowTooltip(Show ? Value : AnsiString());
 }
@@ -17,7 +17,7 @@ void TControl::SetHint(const AnsiString& Value, bool Show)
 void TControl::SetTabOrder(int Value)
 {
     AssertMainThread();
-    TabOrder_ = Value;
+    tabOrder_ = Value;
     SetTabStop(Value >= 0);
 }
 
@@ -35,4 +35,4 @@ bool TControl::RunHandler(const std::function<void()>& Handler) const
     }
 }
 
-TApplication* TControl::Application() const { return Parent_ != nullptr ? Parent_->Application() : nullptr; }
+TApplication* TControl::Application() const { return parent_ != nullptr ? parent_->Application() : nullptr; }

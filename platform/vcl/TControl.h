@@ -27,10 +27,10 @@ public:
     TNativeControl* Handle() const;
     // Whether the native widget exists yet.
     bool HandleAllocated() const;
-    TControl* Parent() const { return Parent_; }
+    TControl* Parent() const { return parent_; }
 
-    const AnsiString& Name() const { return Name_; }
-    void SetName(AnsiString AName) { Name_ = std::move(AName); }
+    const AnsiString& Name() const { return name_; }
+    void SetName(AnsiString AName) { name_ = std::move(AName); }
 
     // Pixels at 96 per inch, as the form description gives them, relative to the parent's area;
     // the toolkit shows them scaled to the screen's density. A window's left and top are its
@@ -47,18 +47,18 @@ public:
     bool Enabled() const;
     void SetEnabled(bool Value);
 
-    const TFont& Font() const { return Font_; }
+    const TFont& Font() const { return font_; }
     virtual void SetFont(const TFont& Value);
-    TColor Color() const { return Color_; }
+    TColor Color() const { return color_; }
     virtual void SetColor(TColor Value);
 
     // The tooltip, shown only while ShowHint is set.
-    const AnsiString& Hint() const { return Hint_; }
-    bool ShowHint() const { return ShowHint_; }
+    const AnsiString& Hint() const { return hint_; }
+    bool ShowHint() const { return showHint_; }
     void SetHint(const AnsiString& Value, bool Show);
 
     // Place within the parent; -1 takes no focus.
-    int TabOrder() const { return TabOrder_; }
+    int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int Value);
 
     // Whether the control can take the keyboard focus now: shown, enabled (with its parents) and
@@ -90,11 +90,11 @@ private:
     void SetTabStop(bool Stop);
 
     std::unique_ptr<Impl> d_;
-    TControl* const Parent_;
-    AnsiString Name_;
-    TFont Font_;
-    TColor Color_ = clBtnFace;
-    AnsiString Hint_;
-    bool ShowHint_ = false;
-    int TabOrder_ = -1;
+    TControl* const parent_;
+    AnsiString name_;
+    TFont font_;
+    TColor color_ = clBtnFace;
+    AnsiString hint_;
+    bool showHint_ = false;
+    int tabOrder_ = -1;
 };

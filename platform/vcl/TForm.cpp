@@ -122,7 +122,7 @@ TComponent* TForm::FindComponent(std::string_view Name) const
 void TForm::AddComponent(const char* Name, std::unique_ptr<TComponent> Component)
 {
     names_[Name] = Component.get();
-    Published_.BindField(Name, Component.get());
+    published_.BindField(Name, Component.get());
     components_.push_back(std::move(Component));
 }
 
@@ -187,7 +187,7 @@ std::unique_ptr<TControl> TForm::CreateButton(const TControlDescription& C, TCon
 {
     auto button = std::make_unique<TButton>(this, &Parent, ParamsOf(C, Parent, C.Caption));
     button->SetCaption(C.Caption);
-    if (C.OnClick != nullptr) button->OnClick = Published_.MethodAddress<TNotifyEvent>(C.OnClick);
+    if (C.OnClick != nullptr) button->OnClick = published_.MethodAddress<TNotifyEvent>(C.OnClick);
     return button;
 }
 
@@ -202,7 +202,7 @@ std::unique_ptr<TControl> TForm::CreateMemo(const TControlDescription& C, TContr
 {
     auto memo = std::make_unique<TMemo>(this, &Parent);
     for (const AnsiString& line : C.Lines) memo->Lines().Add(line);
-    if (C.OnKeyDown != nullptr) memo->OnKeyDown = Published_.MethodAddress<TKeyEvent>(C.OnKeyDown);
+    if (C.OnKeyDown != nullptr) memo->OnKeyDown = published_.MethodAddress<TKeyEvent>(C.OnKeyDown);
     return memo;
 }
 
@@ -228,8 +228,8 @@ void TForm::ApplyCommonProperties(TControl& Control, const TControlDescription& 
 
 void TForm::BindFormEvents(const TFormDescription& D)
 {
-    if (D.OnClose != nullptr) OnClose = Published_.MethodAddress<TCloseEvent>(D.OnClose);
-    if (D.OnCreate != nullptr) OnCreate = Published_.MethodAddress<TNotifyEvent>(D.OnCreate);
+    if (D.OnClose != nullptr) OnClose = published_.MethodAddress<TCloseEvent>(D.OnClose);
+    if (D.OnCreate != nullptr) OnCreate = published_.MethodAddress<TNotifyEvent>(D.OnCreate);
 }
 
 void TForm::AppendTabChain(const TControl* Parent, std::vector<TControl*>& Chain) const

@@ -72,7 +72,7 @@ protected:
         return raw;
     }
 
-    TPublished& Published() { return Published_; }
+    TPublished& Published() { return published_; }
 
 private:
     // The window's widget together with the form's own hooks on it, defined by the backend.
@@ -111,7 +111,7 @@ private:
     bool CloseRequested();
 
     WindowPtr window_;
-    TPublished Published_;
+    TPublished published_;
     std::vector<std::unique_ptr<TComponent>> components_;
     std::map<std::string, TComponent*, std::less<>> names_;
     std::vector<TControl*> controls_;

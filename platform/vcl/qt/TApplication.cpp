@@ -55,7 +55,7 @@ void TApplication::Initialize()
 
 void TApplication::Run()
 {
-    if (MainForm_ == nullptr) return;
+    if (mainForm_ == nullptr) return;
     std::unique_ptr<QSocketNotifier> termination;
     if (const int fd = TerminationRequest::Install(); fd >= 0) {
         termination = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -65,7 +65,7 @@ void TApplication::Run()
             Terminate();
         });
     }
-    MainForm_->Show();
+    mainForm_->Show();
     QApplication::exec();
     // A receive thread blocked in its hand-off must not wait for a loop that has ended.
     TThread::CancelPendingHandOffs();
@@ -85,17 +85,17 @@ void TApplication::EndLoop() { QCoreApplication::exit(0); }
 
 void TApplication::FormClosed(TForm* Form)
 {
-    if (Form == MainForm_) QCoreApplication::quit();
+    if (Form == mainForm_) QCoreApplication::quit();
 }
 
 void TApplication::ShowBox(const AnsiString& Text)
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", Title_.c_str(), Text.c_str());
+        std::fprintf(stderr, "%s: %s\n", title_.c_str(), Text.c_str());
         return;
     }
-    QWidget* parent = MainForm_ != nullptr && MainForm_->Visible() ? MainForm_->Handle() : nullptr;
-    QMessageBox box(QMessageBox::Critical, ToQString(Title_), ToQString(Text), QMessageBox::Ok, parent);
+    QWidget* parent = mainForm_ != nullptr && mainForm_->Visible() ? mainForm_->Handle() : nullptr;
+    QMessageBox box(QMessageBox::Critical, ToQString(title_), ToQString(Text), QMessageBox::Ok, parent);
     openBoxes_.push_back(&box);
     box.exec();
     openBoxes_.pop_back();

@@ -60,23 +60,23 @@ void SetRoleColor(QWidget& Widget, std::initializer_list<QPalette::ColorRole> Ro
 } // namespace
 
 struct TControl::Impl {
-    QPointer<QWidget> widget;
-    QObject context;
+    QPointer<QWidget> Widget;
+    QObject Context;
 };
 
 TControl::TControl(TComponent* AOwner, TControl* AParent, QWidget* AHandle)
-    : TComponent(AOwner), d_(std::make_unique<Impl>()), Parent_(AParent)
+    : TComponent(AOwner), d_(std::make_unique<Impl>()), parent_(AParent)
 {
-    d_->widget = AHandle;
+    d_->Widget = AHandle;
 }
 
 TControl::~TControl() = default;
 
-QWidget* TControl::Handle() const { return d_->widget.data(); }
+QWidget* TControl::Handle() const { return d_->Widget.data(); }
 
 bool TControl::HandleAllocated() const { return true; }
 
-QObject* TControl::Context() const { return &d_->context; }
+QObject* TControl::Context() const { return &d_->Context; }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
@@ -106,7 +106,7 @@ void TControl::SetEnabled(bool Value)
 void TControl::SetFont(const TFont& Value)
 {
     AssertMainThread();
-    Font_ = Value;
+    font_ = Value;
     Handle()->setFont(ToQFont(Value));
     SetRoleColor(*Handle(), {QPalette::WindowText, QPalette::Text}, ToQColor(Value.Color));
 }
@@ -114,7 +114,7 @@ void TControl::SetFont(const TFont& Value)
 void TControl::SetColor(TColor Value)
 {
     AssertMainThread();
-    Color_ = Value;
+    color_ = Value;
     // A form's colour is its background only: the boxes on it keep their own white.
     if (Handle()->isWindow())
         SetRoleColor(*Handle(), {QPalette::Window}, ToQColor(Value));

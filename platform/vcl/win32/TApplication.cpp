@@ -88,18 +88,18 @@ void TApplication::Initialize()
 
 void TApplication::Run()
 {
-    if (MainForm_ == nullptr) return;
+    if (mainForm_ == nullptr) return;
     TerminationRequest::Install();
     {
         // No thread waits on the termination event: whoever raises a request tells the loop.
         const TerminationNoticeScope notice(*this);
-        MainForm_->Show();
+        mainForm_->Show();
         // The Unicode routines: the 8-bit ones would pass a typed character through the system's
         // code page before the edit boxes see it.
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             NativeWindow::RelayMouse(message);
-            if (!IsDialogMessageW(MainForm_->Handle(), &message)) {
+            if (!IsDialogMessageW(mainForm_->Handle(), &message)) {
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
             }
@@ -123,14 +123,14 @@ void TApplication::EndLoop() { PostQuitMessage(0); }
 
 void TApplication::FormClosed(TForm* Form)
 {
-    if (Form == MainForm_) PostQuitMessage(0);
+    if (Form == mainForm_) PostQuitMessage(0);
 }
 
 void TApplication::ShowBox(const AnsiString& Text)
 {
-    HWND owner = MainForm_ != nullptr && MainForm_->Visible() ? MainForm_->Handle() : nullptr;
+    HWND owner = mainForm_ != nullptr && mainForm_->Visible() ? mainForm_->Handle() : nullptr;
     // Its own message loop runs hand-offs meanwhile, as the main loop would.
     openBoxes_.push_back(nullptr); // the system keeps the box's window to itself
-    MessageBoxA(owner, Text.c_str(), Title_.c_str(), MB_ICONERROR | MB_OK);
+    MessageBoxA(owner, Text.c_str(), title_.c_str(), MB_ICONERROR | MB_OK);
     openBoxes_.pop_back();
 }

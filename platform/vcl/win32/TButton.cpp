@@ -16,12 +16,12 @@ TButton::TButton(TComponent* AOwner, TControl* AParent, const TCreateParams& Par
         Params);
 }
 
-AnsiString TButton::Caption() const { return HandleAllocated() ? NativeWindow::Text(Handle()) : Backend().pendingText; }
+AnsiString TButton::Caption() const { return HandleAllocated() ? NativeWindow::Text(Handle()) : Backend().PendingText; }
 
 void TButton::SetCaption(const AnsiString& Value)
 {
     if (!HandleAllocated())
-        Backend().pendingText = Value;
+        Backend().PendingText = Value;
     else if (Caption() != Value)
         SetWindowTextA(Handle(), Value.c_str());
 }

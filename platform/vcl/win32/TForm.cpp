@@ -235,14 +235,14 @@ void TForm::ShowNative()
 {
     // The controls whose windows are made when first shown, in their order; they take their
     // places in the tab chain together.
-    std::function<void()> placeInTabChain = std::exchange(Backend().lateWindowMade, nullptr);
+    std::function<void()> placeInTabChain = std::exchange(Backend().LateWindowMade, nullptr);
     bool made = false;
     for (TControl* control : controls_)
         if (!control->HandleAllocated() && control->Visible()) {
             control->Handle();
             made = true;
         }
-    Backend().lateWindowMade = std::move(placeInTabChain);
+    Backend().LateWindowMade = std::move(placeInTabChain);
     if (made) LinkTabChain();
     ShowWindow(window_->Handle, SW_SHOW);
     UpdateWindow(window_->Handle);
@@ -325,7 +325,7 @@ void TForm::LinkTabChain()
 void TForm::ApplyWindowSettings(const TFormDescription& D)
 {
     // A control whose window is made late takes its place in the tab chain then.
-    Backend().lateWindowMade = [this] { LinkTabChain(); };
+    Backend().LateWindowMade = [this] { LinkTabChain(); };
     HWND window = window_->Handle;
     const auto style = LONG_PTR(FormStyle(D));
     // The bits the system adds or keeps of its own (visible, clipped siblings) do not count.

@@ -7,11 +7,11 @@
 
 TMemo::TMemo(TComponent* AOwner, TControl* AParent)
     : TControl(AOwner, AParent, TerminalWindow::Create(AParent->Handle())),
-      Store_(std::make_unique<TLineStore>(TCodePageCells::System()))
+      store_(std::make_unique<TLineStore>(TCodePageCells::System()))
 {
-    Lines_ = std::make_unique<TStrings>(*Store_, [this] { Repaint(); });
+    lines_ = std::make_unique<TStrings>(*store_, [this] { Repaint(); });
     TerminalWindow::Store& window = TerminalWindow::Of(Handle());
-    window.Lines = Store_.get();
+    window.Lines = store_.get();
     window.KeyPressed = [this](uint16_t Key, TShiftState Shift, const std::string& Text) {
         KeyPressed(Key, Shift, Text);
     };
