@@ -257,27 +257,6 @@ HWND TForm::NativeFocus() const { return GetFocus(); }
 
 namespace {
 
-// The longest run of Now (not necessarily adjacent) already in the order of Wanted: those stay.
-std::set<TControl*> AlreadyInOrder(const std::vector<TControl*>& Now, const std::vector<TControl*>& Wanted)
-{
-    std::vector<size_t> place;
-    for (TControl* c : Now) place.push_back(size_t(std::find(Wanted.begin(), Wanted.end(), c) - Wanted.begin()));
-    const size_t n = place.size();
-    std::vector<size_t> length(n, 1), before(n, n);
-    size_t best = 0;
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = 0; j < i; ++j)
-            if (place[j] < place[i] && length[j] + 1 > length[i]) {
-                length[i] = length[j] + 1;
-                before[i] = j;
-            }
-        if (length[i] > length[best]) best = i;
-    }
-    std::set<TControl*> kept;
-    for (size_t i = best; n > 0 && i < n; i = before[i]) kept.insert(Now[i]);
-    return kept;
-}
-
 // The controls whose windows are children of Parent's, in their z-order.
 std::vector<TControl*> ChildrenInZOrder(const TControl& Parent)
 {
@@ -286,16 +265,17 @@ std::vector<TControl*> ChildrenInZOrder(const TControl& Parent)
     return children;
 }
 
-// Puts Now (siblings in their z-order) in the order of Wanted.
-void OrderSiblings(const std::vector<TControl*>& Now, const std::vector<TControl*>& Wanted)
+// Puts Now (siblings in their z-order) in the order of Wanted: each window that does not follow
+// the one before it already moves behind that one. Each move costs the window server a visit.
+void OrderSiblings(std::vector<TControl*> Now, const std::vector<TControl*>& Wanted)
 {
-    // Each move costs the window server a visit: only the windows out of order move, each behind
-    // the one that comes before it.
-    const std::set<TControl*> kept = AlreadyInOrder(Now, Wanted);
     for (size_t i = 0; i < Wanted.size(); ++i) {
-        if (kept.count(Wanted[i])) continue;
+        const auto at = std::find(Now.begin(), Now.end(), Wanted[i]);
+        if (at != Now.end() && at == Now.begin() + std::ptrdiff_t(i)) continue;
         HWND after = i == 0 ? HWND_TOP : Wanted[i - 1]->Handle();
         SetWindowPos(Wanted[i]->Handle(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (at != Now.end()) Now.erase(at);
+        Now.insert(Now.begin() + std::ptrdiff_t(i), Wanted[i]);
     }
 }
 
