@@ -8,7 +8,7 @@ TIdTelnet::TIdTelnet(TComponent* AOwner) : TIdTCPClient(AOwner) { Port = 23; }
 TIdTelnet::~TIdTelnet()
 {
     AssertMainThread();
-    if (auto thread = ReadThread.lock()) {
+    if (auto thread = readThread_.lock()) {
         thread->Terminate();
         thread->RefuseHandOffs();
         CloseSocketHandle();
@@ -18,7 +18,7 @@ TIdTelnet::~TIdTelnet()
 
 void TIdTelnet::FinishReadThread()
 {
-    if (auto thread = ReadThread.lock()) {
+    if (auto thread = readThread_.lock()) {
         thread->Terminate();
         thread->WaitFor();
     }
@@ -36,7 +36,7 @@ void TIdTelnet::OpenSession()
             // A new connection is a new telnet stream: a command the last one left half-received
             // must not swallow or answer this one's bytes. The last session's thread has ended.
             filter_ = TIdNegotiationFilter();
-            ReadThread = TIdTelnetReadThread::Create(this);
+            readThread_ = TIdTelnetReadThread::Create(this);
         }
     } catch (const EIdSocketError&) {
         throw EIdTelnetClientConnectError();
@@ -46,7 +46,7 @@ void TIdTelnet::OpenSession()
 void TIdTelnet::CloseSession()
 {
     AssertMainThread();
-    if (auto thread = ReadThread.lock()) thread->Terminate();
+    if (auto thread = readThread_.lock()) thread->Terminate();
     TIdTCPConnection::Disconnect();
     if (OnDisconnect) OnDisconnect();
 }
@@ -59,7 +59,7 @@ void TIdTelnet::DeliverData()
 {
     AssertMainThread();
     if (!OnDataAvailable) throw EIdTelnetServerOnDataAvailableIsNil();
-    const auto thread = ReadThread.lock();
+    const auto thread = readThread_.lock();
     OnDataAvailable(thread ? thread->ReceivedText : AnsiString());
 }
 

@@ -63,5 +63,5 @@ private:
 
     TIdNegotiationFilter filter_;
     // The thread releases itself; this only observes it.
-    std::weak_ptr<TIdTelnetReadThread> ReadThread;
+    std::weak_ptr<TIdTelnetReadThread> readThread_;
 };

@@ -5,14 +5,14 @@
 class TComponent {
 public:
     // Main thread.
-    explicit TComponent(TComponent* AOwner) : Owner_(AOwner) {}
+    explicit TComponent(TComponent* AOwner) : owner_(AOwner) {}
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
     virtual ~TComponent() = default;
 
     // Any thread.
-    TComponent* Owner() const { return Owner_; }
+    TComponent* Owner() const { return owner_; }
 
 private:
-    TComponent* Owner_;
+    TComponent* owner_;
 };

@@ -8,7 +8,7 @@
 class TIniFile {
 public:
     // Any thread. Records the name only; the file is not touched.
-    explicit TIniFile(AnsiString FileName) : FileName_(std::move(FileName)) {}
+    explicit TIniFile(AnsiString FileName) : fileName_(std::move(FileName)) {}
 
     // Main thread. The stored text, at most 2047 bytes, or Default when file, section or key is
     // missing or unreadable. Never raises.
@@ -22,5 +22,5 @@ public:
     ProfileLock Lock() const;
 
 private:
-    AnsiString FileName_;
+    AnsiString fileName_;
 };

@@ -1,9 +1,19 @@
 #include "TApplication.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "MainThread.h"
 #include "TerminationRequest.h"
+
+TApplication::TApplication() : TComponent(nullptr), programPath_(ProgramPath()), context_(NewLoopContext())
+{
+    argv_[0] = programPath_.data();
+    const AnsiString fileName = std::filesystem::path(programPath_).filename().string();
+    title_ = fileName.substr(0, fileName.find('.'));
+}
+
+TApplication::~TApplication() { DestroyForms(); }
 
 void TApplication::DestroyForms()
 {
@@ -17,7 +27,7 @@ void TApplication::DestroyForms()
 
 void TApplication::AddForm(std::unique_ptr<TForm> Form, std::function<void()> ClearReference)
 {
-    if (MainForm_ == nullptr) MainForm_ = Form.get();
+    if (mainForm_ == nullptr) mainForm_ = Form.get();
     forms_.push_back({std::move(Form), std::move(ClearReference)});
 }
 
@@ -34,7 +44,7 @@ void TApplication::Terminate()
     }
     if (terminated_) return;
     terminated_ = true;
-    if (MainForm_ != nullptr) MainForm_->Close();
+    if (mainForm_ != nullptr) mainForm_->Close();
     // Ends the loop even when the close handler failed or kept the window: nobody may be there.
     EndLoop();
 }
@@ -51,7 +61,7 @@ void TApplication::ShowException(const Exception& E)
     AssertMainThread();
     // Nobody is there to answer a box once the program has been asked to end.
     if (terminationRequested_ || TerminationRequest::Requested()) {
-        std::fprintf(stderr, "%s: %s\n", Title_.c_str(), MessageText(E).c_str());
+        std::fprintf(stderr, "%s: %s\n", title_.c_str(), MessageText(E).c_str());
         return;
     }
     if (OnException) {
@@ -73,6 +83,6 @@ void TApplication::HandleException(std::exception_ptr Error) noexcept
             ShowException(Exception(""));
         }
     } catch (...) {
-        std::fprintf(stderr, "%s: the exception box failed\n", Title_.c_str());
+        std::fprintf(stderr, "%s: the exception box failed\n", title_.c_str());
     }
 }

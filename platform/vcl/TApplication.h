@@ -67,9 +67,9 @@ public:
     static AnsiString MessageText(const Exception& E);
 
     // Main thread.
-    const AnsiString& Title() const { return Title_; }
+    const AnsiString& Title() const { return title_; }
     // Main thread. The first form created, or nullptr.
-    TForm* MainForm() const { return MainForm_; }
+    TForm* MainForm() const { return mainForm_; }
 
     // Main thread: raised by ShowException instead of the modal box.
     std::function<void(const Exception&)> OnException;
@@ -79,6 +79,16 @@ private:
         std::unique_ptr<TForm> Form;
         std::function<void()> ClearReference;
     };
+    // Deletes what the backend made; only the backend knows its types.
+    struct NativeDeleter {
+        void operator()(TNativeApplication* Application) const;
+        void operator()(TNativeLoopContext* Context) const;
+    };
+    // The backend's part of construction: the program file's path, and the receiver of the calls
+    // this object queues on the loop.
+    static AnsiString ProgramPath();
+    static std::unique_ptr<TNativeLoopContext, NativeDeleter> NewLoopContext();
+
     void AddForm(std::unique_ptr<TForm> Form, std::function<void()> ClearReference);
     // Main thread, from the destructor: the forms, newest first.
     void DestroyForms();
@@ -93,13 +103,13 @@ private:
     int argc_ = 1;
     AnsiString programPath_;
     char* argv_[2] = {nullptr, nullptr};
-    AnsiString Title_;
+    AnsiString title_;
     // Declared before the forms so that it outlives them.
-    std::unique_ptr<TNativeApplication> platformApplication_;
+    std::unique_ptr<TNativeApplication, NativeDeleter> platformApplication_;
     std::vector<OwnedForm> forms_;
-    TForm* MainForm_ = nullptr;
+    TForm* mainForm_ = nullptr;
     // Receiver of the calls this object queues on the loop; they end with it.
-    std::unique_ptr<TNativeLoopContext> context_;
+    std::unique_ptr<TNativeLoopContext, NativeDeleter> context_;
     // The exception boxes open now, outermost first.
     std::vector<TNativeBox*> openBoxes_;
     bool terminationRequested_ = false;

@@ -8,15 +8,15 @@
 void TControl::SetAccessibleName(const AnsiString& Value)
 {
     AssertMainThread();
-    AccessibleName_ = Value;
+    accessibleName_ = Value;
     ShowAccessibleName(Value);
 }
 
 void TControl::SetHint(const AnsiString& Value, bool Show)
 {
     AssertMainThread();
-    Hint_ = Value;
-    ShowHint_ = Show;
+    hint_ = Value;
+    showHint_ = Show;
     // An empty hint shows no tooltip at all, not an empty one.
     ShowTooltip(Show ? Value : AnsiString());
 }
@@ -24,7 +24,7 @@ void TControl::SetHint(const AnsiString& Value, bool Show)
 void TControl::SetTabOrder(int Value)
 {
     AssertMainThread();
-    TabOrder_ = Value;
+    tabOrder_ = Value;
     SetTabStop(Value >= 0);
 }
 
@@ -34,13 +34,12 @@ bool TControl::RunHandler(const std::function<void()>& Handler) const
         Handler();
         return true;
     } catch (...) {
-        for (TComponent* owner = Owner(); owner != nullptr; owner = owner->Owner()) {
-            if (auto* application = dynamic_cast<TApplication*>(owner)) {
-                application->HandleException(std::current_exception());
-                return false;
-            }
-        }
-        std::fputs("kelvara: an exception left a handler of a control without an application\n", stderr);
+        if (TApplication* application = Application())
+            application->HandleException(std::current_exception());
+        else
+            std::fputs("kelvara: an exception left a handler of a control without an application\n", stderr);
         return false;
     }
 }
+
+TApplication* TControl::Application() const { return parent_ != nullptr ? parent_->Application() : nullptr; }

@@ -15,9 +15,9 @@ public:
     void SetText(const AnsiString& Value);
 
     // Non-zero: the box shows its text masked, as a password box.
-    char PasswordChar() const { return PasswordChar_; }
+    char PasswordChar() const { return passwordChar_; }
     void SetPasswordChar(char Value);
 
 private:
-    char PasswordChar_ = 0;
+    char passwordChar_ = 0;
 };

@@ -13,6 +13,23 @@
 #include "TStatusPanels.h"
 #include "TerminationRequest.h"
 
+TForm::TForm(TComponent* AOwner) : TForm(AOwner, NewWindow(*this, nullptr)) {}
+
+TForm::TForm(TComponent* AOwner, const TFormDescription& Description) : TForm(AOwner, NewWindow(*this, &Description)) {}
+
+// A form made by an application is owned by it and reports its closing to it.
+TForm::TForm(TComponent* AOwner, WindowPtr AWindow)
+    : TControl(AOwner, nullptr, WindowHandle(*AWindow)), window_(std::move(AWindow)),
+      application_(dynamic_cast<TApplication*>(AOwner))
+{
+}
+
+TForm::~TForm()
+{
+    destroying_ = true;
+    while (!components_.empty()) components_.pop_back();
+}
+
 void TForm::Show()
 {
     AssertMainThread();
@@ -60,6 +77,7 @@ void TForm::Close()
 
 bool TForm::CloseRequested()
 {
+    if (destroying_) return true;
     if (closing_ && EarlierCloseDecides()) return false;
     const bool earlier = closing_;
     closing_ = true;
@@ -70,7 +88,7 @@ bool TForm::CloseRequested()
     closing_ = earlier;
     if (!handled) return false;
     if (action == caNone) return false;
-    if (auto* application = dynamic_cast<TApplication*>(Owner())) application->FormClosed(this);
+    if (application_ != nullptr) application_->FormClosed(this);
     return true;
 }
 
@@ -104,8 +122,7 @@ TComponent* TForm::FindComponent(std::string_view Name) const
 void TForm::AddComponent(const char* Name, std::unique_ptr<TComponent> Component)
 {
     names_[Name] = Component.get();
-    Published_.BindField(Name, Component.get());
-    if (auto* control = dynamic_cast<TControl*>(Component.get())) controls_.push_back(control);
+    published_.BindField(Name, Component.get());
     components_.push_back(std::move(Component));
 }
 
@@ -117,7 +134,7 @@ void TForm::Load(const TFormDescription& D)
         TControl& parent = ParentOf(c);
         std::unique_ptr<TControl> control = CreateControl(c, parent);
         ApplyCommonProperties(*control, c, parent);
-        BindControlEvents(*control, c);
+        controls_.push_back(control.get());
         AddComponent(c.Name, std::move(control));
     }
     ApplyTabOrder();
@@ -128,13 +145,17 @@ void TForm::Load(const TFormDescription& D)
 TControl& TForm::ParentOf(const TControlDescription& C)
 {
     if (C.Parent == nullptr) return *this;
-    auto* parent = dynamic_cast<TControl*>(FindComponent(C.Parent));
-    if (parent == nullptr) throw Exception(AnsiString("Parent ") + C.Parent + " of " + C.Name + " not found");
-    return *parent;
+    const auto parent = std::find(controls_.begin(), controls_.end(), FindComponent(C.Parent));
+    if (parent == controls_.end()) throw Exception(AnsiString("Parent ") + C.Parent + " of " + C.Name + " not found");
+    return **parent;
 }
 
 std::unique_ptr<TControl> TForm::CreateControl(const TControlDescription& C, TControl& Parent)
 {
+    if (C.OnClick != nullptr && C.Kind != TControlKind::Button)
+        throw Exception(AnsiString("OnClick of ") + C.Name + " on a control without one");
+    if (C.OnKeyDown != nullptr && C.Kind != TControlKind::Memo)
+        throw Exception(AnsiString("OnKeyDown of ") + C.Name + " on a control without one");
     switch (C.Kind) {
     case TControlKind::Label: return CreateLabel(C, Parent);
     case TControlKind::Edit: return CreateEdit(C, Parent);
@@ -166,6 +187,7 @@ std::unique_ptr<TControl> TForm::CreateButton(const TControlDescription& C, TCon
 {
     auto button = std::make_unique<TButton>(this, &Parent, ParamsOf(C, Parent, C.Caption));
     button->SetCaption(C.Caption);
+    if (C.OnClick != nullptr) button->OnClick = published_.MethodAddress<TNotifyEvent>(C.OnClick);
     return button;
 }
 
@@ -180,6 +202,7 @@ std::unique_ptr<TControl> TForm::CreateMemo(const TControlDescription& C, TContr
 {
     auto memo = std::make_unique<TMemo>(this, &Parent);
     for (const AnsiString& line : C.Lines) memo->Lines().Add(line);
+    if (C.OnKeyDown != nullptr) memo->OnKeyDown = published_.MethodAddress<TKeyEvent>(C.OnKeyDown);
     return memo;
 }
 
@@ -204,24 +227,10 @@ void TForm::ApplyCommonProperties(TControl& Control, const TControlDescription& 
     Control.SetEnabled(C.Enabled);
 }
 
-void TForm::BindControlEvents(TControl& Control, const TControlDescription& C)
-{
-    if (C.OnClick != nullptr) {
-        auto* button = dynamic_cast<TButton*>(&Control);
-        if (button == nullptr) throw Exception(AnsiString("OnClick of ") + C.Name + " on a control without one");
-        button->OnClick = Published_.MethodAddress<TNotifyEvent>(C.OnClick);
-    }
-    if (C.OnKeyDown != nullptr) {
-        auto* memo = dynamic_cast<TMemo*>(&Control);
-        if (memo == nullptr) throw Exception(AnsiString("OnKeyDown of ") + C.Name + " on a control without one");
-        memo->OnKeyDown = Published_.MethodAddress<TKeyEvent>(C.OnKeyDown);
-    }
-}
-
 void TForm::BindFormEvents(const TFormDescription& D)
 {
-    if (D.OnClose != nullptr) OnClose = Published_.MethodAddress<TCloseEvent>(D.OnClose);
-    if (D.OnCreate != nullptr) OnCreate = Published_.MethodAddress<TNotifyEvent>(D.OnCreate);
+    if (D.OnClose != nullptr) OnClose = published_.MethodAddress<TCloseEvent>(D.OnClose);
+    if (D.OnCreate != nullptr) OnCreate = published_.MethodAddress<TNotifyEvent>(D.OnCreate);
 }
 
 void TForm::AppendTabChain(const TControl* Parent, std::vector<TControl*>& Chain) const

@@ -7,11 +7,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "TControl.h"
 #include "TFormDescription.h"
 #include "TPublished.h"
+
+class TApplication;
 
 class TForm : public TControl {
 public:
@@ -44,13 +47,16 @@ public:
     // A component loaded or inserted under Name, or nullptr.
     TComponent* FindComponent(std::string_view Name) const;
 
+    // The application that owns the form, or nullptr when its owner is none.
+    TApplication* Application() const override { return application_; }
+
     TNotifyEvent OnCreate;
     TCloseEvent OnClose;
 
 protected:
     // A form whose window starts with the window settings of Description (place, client size,
-    // border, caption) where the toolkit makes it at once, so that Load finds them in place; each
-    // change afterwards costs some systems a new frame. Load(Description) still follows.
+    // border, caption) where the toolkit makes it at once, so that Load finds them in place.
+    // Load(Description) still follows.
     TForm(TComponent* AOwner, const TFormDescription& Description);
 
     // Builds the window and its controls from Description, binds them through Published(), then
@@ -61,21 +67,26 @@ protected:
     template <class T> T* InsertComponent(const char* Name, std::unique_ptr<T> Component)
     {
         T* raw = Component.get();
+        if constexpr (std::is_base_of_v<TControl, T>) controls_.push_back(raw);
         AddComponent(Name, std::move(Component));
         return raw;
     }
 
-    TPublished& Published() { return Published_; }
+    TPublished& Published() { return published_; }
 
 private:
-    // A control whose widget a toolkit makes late puts it in its place in the tab chain.
-    friend class TControl;
-
-    // The window's widget together with the form's own hooks on it.
+    // The window's widget together with the form's own hooks on it, defined by the backend.
     struct Window;
-    // Description: the window settings it starts with, or nullptr for the toolkit's own.
-    static std::unique_ptr<Window> NewWindow(const TFormDescription* Description);
-    TForm(TComponent* AOwner, std::unique_ptr<Window> AWindow);
+    struct WindowDeleter {
+        void operator()(Window* W) const;
+    };
+    using WindowPtr = std::unique_ptr<Window, WindowDeleter>;
+    // The backend's part of construction: the window of Form, with the window settings of
+    // Description where the toolkit takes them at once (nullptr: the toolkit's own), and its
+    // native widget.
+    static WindowPtr NewWindow(TForm& Form, const TFormDescription* Description);
+    static TNativeControl* WindowHandle(Window& W);
+    TForm(TComponent* AOwner, WindowPtr AWindow);
     void AddComponent(const char* Name, std::unique_ptr<TComponent> Component);
     // The toolkit's part, in the backend: the window's own settings (the first step of Load),
     // showing and closing the window, the native focus, and the tab chain handed to the toolkit.
@@ -94,18 +105,20 @@ private:
     std::unique_ptr<TControl> CreateMemo(const TControlDescription& C, TControl& Parent);
     std::unique_ptr<TControl> CreateStatusBar(const TControlDescription& C, TControl& Parent);
     static void ApplyCommonProperties(TControl& Control, const TControlDescription& C, TControl& Parent);
-    void BindControlEvents(TControl& Control, const TControlDescription& C);
     void ApplyTabOrder();
     void BindFormEvents(const TFormDescription& D);
     void AppendTabChain(const TControl* Parent, std::vector<TControl*>& Chain) const;
     bool CloseRequested();
 
-    std::unique_ptr<Window> window_;
-    TPublished Published_;
+    WindowPtr window_;
+    TPublished published_;
     std::vector<std::unique_ptr<TComponent>> components_;
     std::map<std::string, TComponent*, std::less<>> names_;
     std::vector<TControl*> controls_;
     std::vector<TControl*> tabChain_;
+    TApplication* const application_;
     // Set while OnClose runs.
     bool closing_ = false;
+    // Set once the destructor runs: the derived form and its handlers are gone.
+    bool destroying_ = false;
 };

@@ -20,11 +20,11 @@ void TMemo::KeyPressed(uint16_t Key, TShiftState Shift, const AnsiString& Text)
     // A key without a code of its own (a letter of another layout) still types.
     if (Key == 0 && pressed != 0) return;
     if (Key == VK_RETURN)
-        Store_->Add({});
+        store_->Add({});
     else if (Key == kBackspace)
-        Store_->EraseLastCharacter();
+        store_->EraseLastCharacter();
     else if (Printable(Text))
-        Store_->AppendToLast(Text);
+        store_->AppendToLast(Text);
     else
         return;
     Repaint();

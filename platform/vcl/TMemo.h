@@ -16,9 +16,9 @@ public:
     TMemo(TComponent* AOwner, TControl* AParent);
     ~TMemo() override;
 
-    TStrings& Lines() { return *Lines_; }
+    TStrings& Lines() { return *lines_; }
     // The kept lines, for painters and for measuring.
-    const TLineStore& Store() const { return *Store_; }
+    const TLineStore& Store() const { return *store_; }
 
     // Raised for every key pressed while the memo has the focus, before the memo handles it, with
     // the key's 16-bit virtual key code (13 for Enter). A handler that sets Key to 0 keeps the
@@ -30,6 +30,6 @@ private:
     // The backend's part: has the shown rows drawn again from the store.
     void Repaint();
 
-    std::unique_ptr<TLineStore> Store_;
-    std::unique_ptr<TStrings> Lines_;
+    std::unique_ptr<TLineStore> store_;
+    std::unique_ptr<TStrings> lines_;
 };

@@ -11,8 +11,8 @@ public:
     TStatusBar(TComponent* AOwner, TControl* AParent);
     ~TStatusBar() override;
 
-    TStatusPanels& Panels() { return *Panels_; }
+    TStatusPanels& Panels() { return *panels_; }
 
 private:
-    std::unique_ptr<TStatusPanels> Panels_;
+    std::unique_ptr<TStatusPanels> panels_;
 };

@@ -13,9 +13,9 @@ public:
 
     AnsiString Text() const;
     void SetText(const AnsiString& Value);
-    int Width() const { return Width_; }
+    int Width() const { return width_; }
 
 private:
-    TNativePanel* const Label_;
-    const int Width_;
+    TNativePanel* const label_;
+    const int width_;
 };

@@ -11,17 +11,17 @@
 
 class TStatusPanels {
 public:
-    explicit TStatusPanels(TNativeStatusBar* Bar) : Bar_(Bar) {}
+    explicit TStatusPanels(TNativeStatusBar* Bar) : bar_(Bar) {}
     TStatusPanels(const TStatusPanels&) = delete;
     TStatusPanels& operator=(const TStatusPanels&) = delete;
 
-    int Count() const { return int(Items_.size()); }
+    int Count() const { return int(items_.size()); }
     // Raises Exception for an index out of range.
     TStatusPanel& Items(int Index);
     TStatusPanel& Add(int Width);
 
 private:
-    TNativeStatusBar* const Bar_;
-    std::vector<std::unique_ptr<TStatusPanel>> Items_;
-    std::vector<TNativePanel*> Labels_;
+    TNativeStatusBar* const bar_;
+    std::vector<std::unique_ptr<TStatusPanel>> items_;
+    std::vector<TNativePanel*> labels_;
 };

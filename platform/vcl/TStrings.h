@@ -26,6 +26,6 @@ public:
     void Add(const AnsiString& S);
 
 private:
-    TLineStore& Store_;
-    const std::function<void()> Changed_;
+    TLineStore& store_;
+    const std::function<void()> changed_;
 };

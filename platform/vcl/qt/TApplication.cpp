@@ -21,13 +21,6 @@
 
 namespace {
 
-AnsiString ProgramPath()
-{
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? AnsiString("kelvara") : path.string();
-}
-
 constexpr int kIconSizes[] = {32, 64, 256};
 
 // Read as PNG outright: a reader left to find the format itself loads every image-format plugin
@@ -89,19 +82,30 @@ private:
 
 } // namespace
 
-TApplication::TApplication() : TComponent(nullptr), programPath_(ProgramPath()), context_(std::make_unique<QObject>())
+AnsiString TApplication::ProgramPath()
 {
-    argv_[0] = programPath_.data();
-    const AnsiString fileName = std::filesystem::path(programPath_).filename().string();
-    Title_ = fileName.substr(0, fileName.find('.'));
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? AnsiString("kelvara") : path.string();
 }
 
-TApplication::~TApplication() { DestroyForms(); }
+std::unique_ptr<QObject, TApplication::NativeDeleter> TApplication::NewLoopContext()
+{
+    return std::unique_ptr<QObject, NativeDeleter>(std::make_unique<QObject>().release());
+}
+
+void TApplication::NativeDeleter::operator()(QApplication* Application) const
+{
+    std::default_delete<QApplication>()(Application);
+}
+
+void TApplication::NativeDeleter::operator()(QObject* Context) const { std::default_delete<QObject>()(Context); }
 
 void TApplication::Initialize()
 {
     TerminationRequest::Install();
-    if (QCoreApplication::instance() == nullptr) platformApplication_ = std::make_unique<QApplication>(argc_, argv_);
+    if (QCoreApplication::instance() == nullptr)
+        platformApplication_.reset(std::make_unique<QApplication>(argc_, argv_).release());
     // Once per process: installing adds to a list that the toolkit keeps for its life.
     static const bool accessibleFactories = [] {
         QAccessible::installFactory(TTerminalAccessible::Factory);
@@ -118,7 +122,7 @@ void TApplication::Initialize()
 
 void TApplication::Run()
 {
-    if (MainForm_ == nullptr) return;
+    if (mainForm_ == nullptr) return;
     std::unique_ptr<QSocketNotifier> termination;
     if (const int fd = TerminationRequest::Install(); fd >= 0) {
         termination = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
@@ -128,7 +132,7 @@ void TApplication::Run()
             Terminate();
         });
     }
-    MainForm_->Show();
+    mainForm_->Show();
     QApplication::exec();
     // A receive thread blocked in its hand-off must not wait for a loop that has ended.
     TThread::CancelPendingHandOffs();
@@ -148,17 +152,17 @@ void TApplication::EndLoop() { QCoreApplication::exit(0); }
 
 void TApplication::FormClosed(TForm* Form)
 {
-    if (Form == MainForm_) QCoreApplication::quit();
+    if (Form == mainForm_) QCoreApplication::quit();
 }
 
 void TApplication::ShowBox(const AnsiString& Text)
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", Title_.c_str(), Text.c_str());
+        std::fprintf(stderr, "%s: %s\n", title_.c_str(), Text.c_str());
         return;
     }
-    QWidget* parent = MainForm_ != nullptr && MainForm_->Visible() ? MainForm_->Handle() : nullptr;
-    QMessageBox box(QMessageBox::Critical, ToQString(Title_), ToQString(Text), QMessageBox::Ok, parent);
+    QWidget* parent = mainForm_ != nullptr && mainForm_->Visible() ? mainForm_->Handle() : nullptr;
+    QMessageBox box(QMessageBox::Critical, ToQString(title_), ToQString(Text), QMessageBox::Ok, parent);
     openBoxes_.push_back(&box);
     box.exec();
     openBoxes_.pop_back();

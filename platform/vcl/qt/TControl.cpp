@@ -61,34 +61,25 @@ void SetRoleColor(QWidget& Widget, std::initializer_list<QPalette::ColorRole> Ro
 } // namespace
 
 struct TControl::Impl {
-    QPointer<QWidget> widget;
-    QObject context;
+    QPointer<QWidget> Widget;
+    QObject Context;
     // What the font's face name stands for here, once SetFont has found it.
-    QString family;
+    QString Family;
 };
 
 TControl::TControl(TComponent* AOwner, TControl* AParent, QWidget* AHandle)
-    : TComponent(AOwner), d_(std::make_unique<Impl>()), Parent_(AParent)
+    : TComponent(AOwner), d_(std::make_unique<Impl>()), parent_(AParent)
 {
-    d_->widget = AHandle;
-}
-
-// Qt makes no native window before a widget is shown: the widget is made at once.
-TControl::TControl(TComponent* AOwner, TControl* AParent, const TMakeWidget& MakeWidget, const TCreateParams& Params)
-    : TControl(AOwner, AParent, MakeWidget(Params))
-{
+    d_->Widget = AHandle;
 }
 
 TControl::~TControl() = default;
 
-QWidget* TControl::Handle() const { return d_->widget.data(); }
+QWidget* TControl::Handle() const { return d_->Widget.data(); }
 
 bool TControl::HandleAllocated() const { return true; }
 
-AnsiString TControl::PendingText() const { return {}; }
-void TControl::SetPendingText(const AnsiString&) {}
-
-QObject* TControl::Context() const { return &d_->context; }
+QObject* TControl::Context() const { return &d_->Context; }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
@@ -119,21 +110,21 @@ void TControl::SetEnabled(bool Value)
 void TControl::SetFont(const TFont& Value)
 {
     AssertMainThread();
-    Font_ = Value;
+    font_ = Value;
     // Most controls show a face of their form's: they take the family a parent found for its name,
     // since each look-up runs the whole rule set of the font configuration.
-    d_->family.clear();
-    for (const TControl* c = Parent_; c != nullptr && d_->family.isEmpty(); c = c->Parent_)
-        if (c->Font_.Name == Value.Name) d_->family = c->d_->family;
-    if (d_->family.isEmpty()) d_->family = FamilyFor(Value.Name);
-    Handle()->setFont(ToQFont(d_->family, Value));
+    d_->Family.clear();
+    for (const TControl* c = parent_; c != nullptr && d_->Family.isEmpty(); c = c->parent_)
+        if (c->font_.Name == Value.Name) d_->Family = c->d_->Family;
+    if (d_->Family.isEmpty()) d_->Family = FamilyFor(Value.Name);
+    Handle()->setFont(ToQFont(d_->Family, Value));
     SetRoleColor(*Handle(), {QPalette::WindowText, QPalette::Text}, ToQColor(Value.Color));
 }
 
 void TControl::SetColor(TColor Value)
 {
     AssertMainThread();
-    Color_ = Value;
+    color_ = Value;
     // A form's colour is its background only: the boxes on it keep their own white.
     if (Handle()->isWindow())
         SetRoleColor(*Handle(), {QPalette::Window}, ToQColor(Value));

@@ -34,6 +34,6 @@ void TEdit::SetText(const AnsiString& Value)
 void TEdit::SetPasswordChar(char Value)
 {
     AssertMainThread();
-    PasswordChar_ = Value;
+    passwordChar_ = Value;
     static_cast<QLineEdit*>(Handle())->setEchoMode(Value != 0 ? QLineEdit::Password : QLineEdit::Normal);
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "MainThread.h"
 #include "TextConversion.h"
@@ -16,34 +17,29 @@ public:
     std::function<bool()> CloseRequested;
 
 protected:
-    void closeEvent(QCloseEvent* Event) override { Event->setAccepted(!CloseRequested || CloseRequested()); }
+    void closeEvent(QCloseEvent* Event) override { Event->setAccepted(CloseRequested()); }
 };
 
 } // namespace
 
 struct TForm::Window {
+    explicit Window(TForm& Form)
+    {
+        Widget.CloseRequested = [&Form] { return Form.CloseRequested(); };
+    }
+
     FormWidget Widget;
 };
 
-// The window must exist before the control part of the form is built around it. Qt makes the
-// native window only when it is shown, with the settings of then.
-std::unique_ptr<TForm::Window> TForm::NewWindow(const TFormDescription*) { return std::make_unique<Window>(); }
-
-TForm::TForm(TComponent* AOwner) : TForm(AOwner, NewWindow(nullptr)) {}
-
-TForm::TForm(TComponent* AOwner, const TFormDescription& Description) : TForm(AOwner, NewWindow(&Description)) {}
-
-TForm::TForm(TComponent* AOwner, std::unique_ptr<Window> AWindow)
-    : TControl(AOwner, nullptr, &AWindow->Widget), window_(std::move(AWindow))
+// Qt makes the native window only when it is shown, with the settings of then.
+TForm::WindowPtr TForm::NewWindow(TForm& Form, const TFormDescription*)
 {
-    window_->Widget.CloseRequested = [this] { return CloseRequested(); };
+    return WindowPtr(std::make_unique<Window>(Form).release());
 }
 
-TForm::~TForm()
-{
-    window_->Widget.CloseRequested = nullptr;
-    while (!components_.empty()) components_.pop_back();
-}
+QWidget* TForm::WindowHandle(Window& W) { return &W.Widget; }
+
+void TForm::WindowDeleter::operator()(Window* W) const { std::default_delete<Window>()(W); }
 
 AnsiString TForm::Caption() const { return FromQString(window_->Widget.windowTitle()); }
 

@@ -13,11 +13,11 @@ TTerminalView* View(const TControl& Memo) { return static_cast<TTerminalView*>(M
 } // namespace
 
 TMemo::TMemo(TComponent* AOwner, TControl* AParent)
-    : TControl(AOwner, AParent, NewView(AParent)), Store_(std::make_unique<TLineStore>())
+    : TControl(AOwner, AParent, NewView(AParent)), store_(std::make_unique<TLineStore>())
 {
-    Lines_ = std::make_unique<TStrings>(*Store_, [this] { Repaint(); });
+    lines_ = std::make_unique<TStrings>(*store_, [this] { Repaint(); });
     TTerminalView* view = View(*this);
-    view->SetStore(Store_.get());
+    view->SetStore(store_.get());
     view->KeyPressed = [this](uint16_t Key, TShiftState Shift, const std::string& Text) {
         KeyPressed(Key, Shift, Text);
     };

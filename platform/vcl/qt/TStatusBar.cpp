@@ -14,7 +14,7 @@ QStatusBar* NewStatusBar(TControl* Parent)
 
 TStatusBar::TStatusBar(TComponent* AOwner, TControl* AParent)
     : TControl(AOwner, AParent, NewStatusBar(AParent)),
-      Panels_(std::make_unique<TStatusPanels>(static_cast<QStatusBar*>(Handle())))
+      panels_(std::make_unique<TStatusPanels>(static_cast<QStatusBar*>(Handle())))
 {
 }
 

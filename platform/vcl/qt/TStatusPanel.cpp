@@ -5,12 +5,12 @@
 #include "MainThread.h"
 #include "TextConversion.h"
 
-TStatusPanel::TStatusPanel(QLabel* Label, int Width) : Label_(Label), Width_(Width) {}
+TStatusPanel::TStatusPanel(QLabel* Label, int Width) : label_(Label), width_(Width) {}
 
-AnsiString TStatusPanel::Text() const { return FromQString(Label_->text()); }
+AnsiString TStatusPanel::Text() const { return FromQString(label_->text()); }
 
 void TStatusPanel::SetText(const AnsiString& Value)
 {
     AssertMainThread();
-    Label_->setText(ToQString(Value));
+    label_->setText(ToQString(Value));
 }

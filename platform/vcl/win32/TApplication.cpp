@@ -4,7 +4,6 @@
 // after windows.h, whose types it uses
 #include <commctrl.h>
 
-#include <filesystem>
 #include <string_view>
 
 #include "HandOffWindow.h"
@@ -30,13 +29,6 @@ BOOL CALLBACK CloseMessageBox(HWND Window, LPARAM)
     GetClassNameA(Window, className, sizeof className);
     if (std::string_view(className) == "#32770") PostMessageA(Window, WM_CLOSE, 0, 0);
     return TRUE;
-}
-
-AnsiString ProgramPath()
-{
-    char path[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    return n == 0 || n >= sizeof path ? AnsiString("kelvara") : AnsiString(path, n);
 }
 
 // Runs on the thread that raised the request: the main thread may be in an exception box's loop,
@@ -67,37 +59,48 @@ public:
 
 } // namespace
 
-TApplication::TApplication() : TComponent(nullptr), programPath_(ProgramPath())
+AnsiString TApplication::ProgramPath()
 {
-    argv_[0] = programPath_.data();
-    const AnsiString fileName = std::filesystem::path(programPath_).filename().string();
-    Title_ = fileName.substr(0, fileName.find('.'));
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    return n == 0 || n >= sizeof path ? AnsiString("kelvara") : AnsiString(path, n);
 }
 
-TApplication::~TApplication() { DestroyForms(); }
+// Calls queued on the loop go through the hand-off window: no receiver to keep.
+std::unique_ptr<Win32LoopContext, TApplication::NativeDeleter> TApplication::NewLoopContext() { return nullptr; }
+
+void TApplication::NativeDeleter::operator()(Win32Application* Application) const
+{
+    std::default_delete<Win32Application>()(Application);
+}
+
+void TApplication::NativeDeleter::operator()(Win32LoopContext* Context) const
+{
+    std::default_delete<Win32LoopContext>()(Context);
+}
 
 void TApplication::Initialize()
 {
     TerminationRequest::Install();
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    if (!HandOffWindow::Exists()) platformApplication_ = std::make_unique<Win32Application>();
+    if (!HandOffWindow::Exists()) platformApplication_.reset(std::make_unique<Win32Application>().release());
 }
 
 void TApplication::Run()
 {
-    if (MainForm_ == nullptr) return;
+    if (mainForm_ == nullptr) return;
     TerminationRequest::Install();
     {
         // No thread waits on the termination event: whoever raises a request tells the loop.
         const TerminationNoticeScope notice(*this);
-        MainForm_->Show();
+        mainForm_->Show();
         // The Unicode routines: the 8-bit ones would pass a typed character through the system's
         // code page before the edit boxes see it.
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             NativeWindow::RelayMouse(message);
-            if (!IsDialogMessageW(MainForm_->Handle(), &message)) {
+            if (!IsDialogMessageW(mainForm_->Handle(), &message)) {
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
             }
@@ -121,14 +124,14 @@ void TApplication::EndLoop() { PostQuitMessage(0); }
 
 void TApplication::FormClosed(TForm* Form)
 {
-    if (Form == MainForm_) PostQuitMessage(0);
+    if (Form == mainForm_) PostQuitMessage(0);
 }
 
 void TApplication::ShowBox(const AnsiString& Text)
 {
-    HWND owner = MainForm_ != nullptr && MainForm_->Visible() ? MainForm_->Handle() : nullptr;
+    HWND owner = mainForm_ != nullptr && mainForm_->Visible() ? mainForm_->Handle() : nullptr;
     // Its own message loop runs hand-offs meanwhile, as the main loop would.
     openBoxes_.push_back(nullptr); // the system keeps the box's window to itself
-    MessageBoxA(owner, Text.c_str(), Title_.c_str(), MB_ICONERROR | MB_OK);
+    MessageBoxA(owner, Text.c_str(), title_.c_str(), MB_ICONERROR | MB_OK);
     openBoxes_.pop_back();
 }

@@ -4,9 +4,10 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "NativeWindow.h"
-#include "TForm.h"
+#include "TControlImpl.h"
 
 namespace {
 
@@ -30,85 +31,62 @@ bool IsTopLevel(HWND Window) { return (GetWindowLongPtrA(Window, GWL_STYLE) & WS
 
 } // namespace
 
-struct TControl::Impl {
-    HWND window = nullptr;
-    // Until a window made late exists: what makes it, its text, and the settings it takes then.
-    TMakeWidget make;
-    AnsiString pendingText;
-    bool visible = true;
-    bool enabled = true;
-    bool fontSet = false;
-    FontHandle font;
-    int fontDpi = 0; // the pixels per inch font was made for
-    // Where the class layer put the control, in pixels at 96 per inch: the window shows it scaled
-    // to its form's pixels per inch, always from these, so that no rounding adds up.
-    int left = 0, top = 0, width = 0, height = 0;
-};
-
 TControl::TControl(TComponent* AOwner, TControl* AParent, TNativeControl* AHandle)
-    : TComponent(AOwner), d_(std::make_unique<Impl>()), Parent_(AParent)
+    : TComponent(AOwner), d_(std::make_unique<Impl>()), parent_(AParent)
 {
-    d_->window = AHandle;
-    NativeWindow::Attach(AHandle, this);
+    d_->Window = AHandle;
+    if (AHandle != nullptr) NativeWindow::Attach(AHandle, this);
 }
 
-TControl::TControl(TComponent* AOwner, TControl* AParent, const TMakeWidget& MakeWidget, const TCreateParams& Params)
-    : TComponent(AOwner), d_(std::make_unique<Impl>()), Parent_(AParent)
+void TControl::Impl::MakeLater(WindowMaker Maker, const TCreateParams& Params)
 {
-    d_->make = MakeWidget;
-    d_->pendingText = Params.Caption;
-    d_->left = Params.Left;
-    d_->top = Params.Top;
-    d_->width = Params.Width;
-    d_->height = Params.Height;
+    Make = std::move(Maker);
+    PendingText = Params.Caption;
+    Left = Params.Left;
+    Top = Params.Top;
+    Width = Params.Width;
+    Height = Params.Height;
 }
 
 TControl::~TControl()
 {
-    if (d_->window != nullptr && IsWindow(d_->window)) NativeWindow::Attach(d_->window, nullptr);
+    if (d_->Window != nullptr && IsWindow(d_->Window)) NativeWindow::Attach(d_->Window, nullptr);
 }
 
 TNativeControl* TControl::Handle() const
 {
-    if (d_->window == nullptr && d_->make) const_cast<TControl*>(this)->MakeLateWindow(true);
-    return d_->window;
+    if (d_->Window == nullptr && d_->Make) d_->MakeWindow(const_cast<TControl&>(*this));
+    return d_->Window;
 }
 
-bool TControl::HandleAllocated() const { return d_->window != nullptr; }
+bool TControl::HandleAllocated() const { return d_->Window != nullptr; }
 
-AnsiString TControl::PendingText() const { return d_->pendingText; }
-void TControl::SetPendingText(const AnsiString& Value) { d_->pendingText = Value; }
-
-void TControl::MakeLateWindow(bool TakeTabPlace)
+void TControl::Impl::MakeWindow(TControl& Control)
 {
-    TMakeWidget make = std::move(d_->make);
-    d_->make = nullptr;
-    HWND window = make(TCreateParams{
-        .Caption = d_->pendingText, .Left = d_->left, .Top = d_->top, .Width = d_->width, .Height = d_->height});
-    d_->window = window;
-    d_->pendingText.clear();
-    NativeWindow::Attach(window, this);
+    Window = std::exchange(Make, nullptr)(
+        TCreateParams{.Caption = PendingText, .Left = Left, .Top = Top, .Width = Width, .Height = Height});
+    PendingText.clear();
+    NativeWindow::Attach(Window, &Control);
     // What was set while there was no window; the maker makes it visible, enabled, a tab stop.
-    if (d_->fontSet) SetFont(Font_);
-    if (ShowHint_ && !Hint_.empty()) ShowTooltip(Hint_);
-    SetTabStop(TabOrder_ >= 0);
-    if (!d_->enabled) EnableWindow(window, FALSE);
-    if (!d_->visible) ShowWindow(window, SW_HIDE);
-    if (!TakeTabPlace) return;
-    const TControl* root = this;
-    while (root->Parent_ != nullptr) root = root->Parent_;
-    if (auto* form = dynamic_cast<TForm*>(const_cast<TControl*>(root))) form->LinkTabChain();
+    if (FontSet) Control.SetFont(Control.font_);
+    if (Control.showHint_ && !Control.hint_.empty()) Control.ShowTooltip(Control.hint_);
+    Control.SetTabStop(Control.tabOrder_ >= 0);
+    if (!Enabled) EnableWindow(Window, FALSE);
+    if (!Visible) ShowWindow(Window, SW_HIDE);
+    const TControl* root = &Control;
+    while (root->parent_ != nullptr) root = root->parent_;
+    if (root->d_->LateWindowMade) root->d_->LateWindowMade();
 }
 
-TNativeContext* TControl::Context() const { return d_->window; }
+TNativeContext* TControl::Context() const { return d_->Window; }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
-    d_->left = ALeft;
-    d_->top = ATop;
-    d_->width = AWidth;
-    d_->height = AHeight;
-    HWND window = d_->window;
+    d_->Left = ALeft;
+    d_->Top = ATop;
+    d_->Width = AWidth;
+    d_->Height = AHeight;
+    HWND window = d_->Window;
     if (window == nullptr) return; // made with these bounds
     const int dpi = NativeWindow::Dpi(window);
     if (IsTopLevel(window)) {
@@ -137,92 +115,92 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 int TControl::Left() const
 {
     RECT rect{};
-    if (d_->window != nullptr && IsTopLevel(d_->window) && GetWindowRect(d_->window, &rect)) return rect.left;
-    return d_->left;
+    if (d_->Window != nullptr && IsTopLevel(d_->Window) && GetWindowRect(d_->Window, &rect)) return rect.left;
+    return d_->Left;
 }
 
 int TControl::Top() const
 {
     RECT rect{};
-    if (d_->window != nullptr && IsTopLevel(d_->window) && GetWindowRect(d_->window, &rect)) return rect.top;
-    return d_->top;
+    if (d_->Window != nullptr && IsTopLevel(d_->Window) && GetWindowRect(d_->Window, &rect)) return rect.top;
+    return d_->Top;
 }
 
-int TControl::Width() const { return d_->width; }
-int TControl::Height() const { return d_->height; }
+int TControl::Width() const { return d_->Width; }
+int TControl::Height() const { return d_->Height; }
 
 bool TControl::Visible() const
 {
-    if (d_->window == nullptr) return d_->visible;
-    return (GetWindowLongPtrA(d_->window, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (d_->Window == nullptr) return d_->Visible;
+    return (GetWindowLongPtrA(d_->Window, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 void TControl::SetVisible(bool Value)
 {
-    if (d_->window == nullptr) {
-        d_->visible = Value;
+    if (d_->Window == nullptr) {
+        d_->Visible = Value;
         // Shown on a shown window: made now; else when the form shows it.
-        if (Value && Parent_ != nullptr && Parent_->HandleAllocated() && IsWindowVisible(Parent_->d_->window))
-            MakeLateWindow(true);
+        if (Value && parent_ != nullptr && parent_->HandleAllocated() && IsWindowVisible(parent_->d_->Window))
+            d_->MakeWindow(*this);
         return;
     }
-    if (Visible() != Value) ShowWindow(d_->window, Value ? SW_SHOWNA : SW_HIDE);
+    if (Visible() != Value) ShowWindow(d_->Window, Value ? SW_SHOWNA : SW_HIDE);
 }
 
 bool TControl::Enabled() const
 {
-    if (d_->window == nullptr) return d_->enabled;
-    return IsWindowEnabled(d_->window) != FALSE;
+    if (d_->Window == nullptr) return d_->Enabled;
+    return IsWindowEnabled(d_->Window) != FALSE;
 }
 
 void TControl::SetEnabled(bool Value)
 {
-    if (d_->window == nullptr) {
-        d_->enabled = Value;
+    if (d_->Window == nullptr) {
+        d_->Enabled = Value;
         return;
     }
-    EnableWindow(d_->window, Value ? TRUE : FALSE);
+    EnableWindow(d_->Window, Value ? TRUE : FALSE);
 }
 
 void TControl::SetFont(const TFont& Value)
 {
-    Font_ = Value;
-    d_->fontSet = true;
-    if (d_->window == nullptr) return; // given to the window when it is made
+    font_ = Value;
+    d_->FontSet = true;
+    if (d_->Window == nullptr) return; // given to the window when it is made
     const int dpi = NativeWindow::Dpi(Handle());
     // Most controls show their parent's font: they share its handle, since every font made costs
     // the system a search through its faces.
     FontHandle font;
-    for (const TControl* c = Parent_; c != nullptr && !font; c = c->Parent_)
-        if (c->d_->font && c->d_->fontDpi == dpi && SameFace(c->Font_, Value)) font = c->d_->font;
+    for (const TControl* c = parent_; c != nullptr && !font; c = c->parent_)
+        if (c->d_->Font && c->d_->FontDpi == dpi && SameFace(c->font_, Value)) font = c->d_->Font;
     if (!font) font = MakeFont(Value, dpi);
     // A window not shown yet is drawn with its font when it is.
     SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), IsWindowVisible(Handle()));
-    d_->font = std::move(font); // the old one only now, when no longer selected
-    d_->fontDpi = dpi;
+    d_->Font = std::move(font); // the old one only now, when no longer selected
+    d_->FontDpi = dpi;
 }
 
 void TControl::SetColor(TColor Value)
 {
-    Color_ = Value;
-    if (d_->window != nullptr && IsWindowVisible(d_->window)) InvalidateRect(Handle(), nullptr, TRUE);
+    color_ = Value;
+    if (d_->Window != nullptr && IsWindowVisible(d_->Window)) InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 // The control's accessible object reads the name when a client asks for it (TControlAccessible);
 // a client that has asked already learns of the change.
 void TControl::ShowAccessibleName(const AnsiString&)
 {
-    if (d_->window != nullptr) NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, d_->window, OBJID_CLIENT, CHILDID_SELF);
+    if (d_->Window != nullptr) NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, d_->Window, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void TControl::ShowTooltip(const AnsiString& Text)
 {
-    if (d_->window != nullptr) NativeWindow::SetTooltip(d_->window, Text);
+    if (d_->Window != nullptr) NativeWindow::SetTooltip(d_->Window, Text);
 }
 
 void TControl::SetTabStop(bool Stop)
 {
-    if (d_->window == nullptr) return;
+    if (d_->Window == nullptr) return;
     const LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
     const LONG_PTR wanted = Stop ? (style | WS_TABSTOP) : (style & ~LONG_PTR(WS_TABSTOP));
     if (wanted != style) SetWindowLongPtrA(Handle(), GWL_STYLE, wanted);
@@ -230,7 +208,7 @@ void TControl::SetTabStop(bool Stop)
 
 bool TControl::CanFocus() const
 {
-    HWND window = d_->window;
+    HWND window = d_->Window;
     if (window == nullptr) return false; // not shown yet
     if ((GetWindowLongPtrA(window, GWL_STYLE) & WS_TABSTOP) == 0) return false;
     for (HWND w = window; w != nullptr && !IsTopLevel(w); w = GetParent(w)) {
@@ -240,6 +218,6 @@ bool TControl::CanFocus() const
     return IsWindowEnabled(GetAncestor(window, GA_ROOT)) != FALSE;
 }
 
-bool TControl::Focused() const { return d_->window != nullptr && GetFocus() == d_->window; }
+bool TControl::Focused() const { return d_->Window != nullptr && GetFocus() == d_->Window; }
 
 void TControl::SetFocus() { ::SetFocus(Handle()); }

@@ -29,8 +29,8 @@ void TEdit::SetText(const AnsiString& Value)
 
 void TEdit::SetPasswordChar(char Value)
 {
-    if (Value == PasswordChar_) return; // a box starts unmasked
-    PasswordChar_ = Value;
+    if (Value == passwordChar_) return; // a box starts unmasked
+    passwordChar_ = Value;
     // The box's own mask (ES_PASSWORD); the current controls draw their own mark for it.
     SendMessageA(Handle(), EM_SETPASSWORDCHAR, Value != 0 ? WPARAM(static_cast<unsigned char>(Value)) : 0, 0);
     InvalidateRect(Handle(), nullptr, TRUE);

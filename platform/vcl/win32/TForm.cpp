@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "NativeWindow.h"
 #include "TApplication.h"
 #include "TButton.h"
+#include "TControlImpl.h"
 #include "TEdit.h"
 #include "TStatusBar.h"
 #include "TStatusPanels.h"
@@ -121,15 +124,17 @@ bool ReturnFocus(HWND Form)
 
 struct TForm::Window {
     explicit Window(const TFormDescription* Description) : Handle(NewFormWindow(Description)) {}
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    ~Window() { DestroyWindow(Handle); }
 
     HWND Handle;
-    // Answers whether the window may close.
-    std::function<bool()> CloseRequested;
-
-    ~Window() { DestroyWindow(Handle); }
 };
 
 namespace {
+
+// The form behind a window of the form's class: only forms are attached to those.
+TForm* FormOf(HWND Window) { return static_cast<TForm*>(NativeWindow::ControlOf(Window)); }
 
 LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
 {
@@ -171,11 +176,11 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
         if (ReturnFocus(Window)) return 0;
         break;
     case WM_CLOSE:
-        if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) form->Close();
+        if (TForm* form = FormOf(Window)) form->Close();
         return 0;
     case WM_GETDPISCALEDSIZE:
         // The size at the new pixels per inch, exactly: the scaled client area in the new frame.
-        if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) {
+        if (const TForm* form = FormOf(Window)) {
             const int dpi = int(WParam);
             *reinterpret_cast<SIZE*>(LParam) = NativeWindow::FrameSize(Window, NativeWindow::Scale(form->Width(), dpi),
                                                                        NativeWindow::Scale(form->Height(), dpi), dpi);
@@ -184,7 +189,7 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
         break;
     case WM_DPICHANGED:
         // The suggested place, with the size computed as above.
-        if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window))) {
+        if (TForm* form = FormOf(Window)) {
             const auto* suggested = reinterpret_cast<const RECT*>(LParam);
             ScaleForm(*form, HIWORD(WParam), POINT{suggested->left, suggested->top});
             return 0;
@@ -196,8 +201,8 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
         // done before this returns, as the system may end the process then.
         if (WParam) {
             RequestTermination();
-            if (auto* form = dynamic_cast<TForm*>(NativeWindow::ControlOf(Window)))
-                if (auto* application = dynamic_cast<TApplication*>(form->Owner())) application->Terminate();
+            if (const TForm* form = FormOf(Window))
+                if (TApplication* application = form->Application()) application->Terminate();
         }
         return 0;
     default: break;
@@ -208,26 +213,14 @@ LRESULT CALLBACK FormProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LPara
 } // namespace
 
 // The window must exist before the control part of the form is built around it.
-std::unique_ptr<TForm::Window> TForm::NewWindow(const TFormDescription* Description)
+TForm::WindowPtr TForm::NewWindow(TForm& /*Form*/, const TFormDescription* Description)
 {
-    return std::make_unique<Window>(Description);
+    return WindowPtr(std::make_unique<Window>(Description).release());
 }
 
-TForm::TForm(TComponent* AOwner) : TForm(AOwner, NewWindow(nullptr)) {}
+HWND TForm::WindowHandle(Window& W) { return W.Handle; }
 
-TForm::TForm(TComponent* AOwner, const TFormDescription& Description) : TForm(AOwner, NewWindow(&Description)) {}
-
-TForm::TForm(TComponent* AOwner, std::unique_ptr<Window> AWindow)
-    : TControl(AOwner, nullptr, AWindow->Handle), window_(std::move(AWindow))
-{
-    window_->CloseRequested = [this] { return CloseRequested(); };
-}
-
-TForm::~TForm()
-{
-    window_->CloseRequested = nullptr;
-    while (!components_.empty()) components_.pop_back();
-}
+void TForm::WindowDeleter::operator()(Window* W) const { std::default_delete<Window>()(W); }
 
 AnsiString TForm::Caption() const { return NativeWindow::Text(window_->Handle); }
 void TForm::SetCaption(const AnsiString& Value) { SetWindowTextA(window_->Handle, Value.c_str()); }
@@ -240,13 +233,16 @@ bool TForm::CanMaximize() const { return (GetWindowLongPtrA(window_->Handle, GWL
 
 void TForm::ShowNative()
 {
-    // The controls whose windows are made when first shown, in their order.
+    // The controls whose windows are made when first shown, in their order; they take their
+    // places in the tab chain together.
+    std::function<void()> placeInTabChain = std::exchange(Backend().LateWindowMade, nullptr);
     bool made = false;
     for (TControl* control : controls_)
         if (!control->HandleAllocated() && control->Visible()) {
-            control->MakeLateWindow(false);
+            control->Handle();
             made = true;
         }
+    Backend().LateWindowMade = std::move(placeInTabChain);
     if (made) LinkTabChain();
     ShowWindow(window_->Handle, SW_SHOW);
     UpdateWindow(window_->Handle);
@@ -254,33 +250,12 @@ void TForm::ShowNative()
 
 void TForm::CloseNative()
 {
-    if (!window_->CloseRequested || window_->CloseRequested()) ShowWindow(window_->Handle, SW_HIDE);
+    if (CloseRequested()) ShowWindow(window_->Handle, SW_HIDE);
 }
 
 HWND TForm::NativeFocus() const { return GetFocus(); }
 
 namespace {
-
-// The longest run of Now (not necessarily adjacent) already in the order of Wanted: those stay.
-std::set<TControl*> AlreadyInOrder(const std::vector<TControl*>& Now, const std::vector<TControl*>& Wanted)
-{
-    std::vector<size_t> place;
-    for (TControl* c : Now) place.push_back(size_t(std::find(Wanted.begin(), Wanted.end(), c) - Wanted.begin()));
-    const size_t n = place.size();
-    std::vector<size_t> length(n, 1), before(n, n);
-    size_t best = 0;
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = 0; j < i; ++j)
-            if (place[j] < place[i] && length[j] + 1 > length[i]) {
-                length[i] = length[j] + 1;
-                before[i] = j;
-            }
-        if (length[i] > length[best]) best = i;
-    }
-    std::set<TControl*> kept;
-    for (size_t i = best; n > 0 && i < n; i = before[i]) kept.insert(Now[i]);
-    return kept;
-}
 
 // The controls whose windows are children of Parent's, in their z-order.
 std::vector<TControl*> ChildrenInZOrder(const TControl& Parent)
@@ -290,16 +265,17 @@ std::vector<TControl*> ChildrenInZOrder(const TControl& Parent)
     return children;
 }
 
-// Puts Now (siblings in their z-order) in the order of Wanted.
-void OrderSiblings(const std::vector<TControl*>& Now, const std::vector<TControl*>& Wanted)
+// Puts Now (siblings in their z-order) in the order of Wanted: each window that does not follow
+// the one before it already moves behind that one. Each move costs the window server a visit.
+void OrderSiblings(std::vector<TControl*> Now, const std::vector<TControl*>& Wanted)
 {
-    // Each move costs the window server a visit: only the windows out of order move, each behind
-    // the one that comes before it.
-    const std::set<TControl*> kept = AlreadyInOrder(Now, Wanted);
     for (size_t i = 0; i < Wanted.size(); ++i) {
-        if (kept.count(Wanted[i])) continue;
+        const auto at = std::find(Now.begin(), Now.end(), Wanted[i]);
+        if (at != Now.end() && at == Now.begin() + std::ptrdiff_t(i)) continue;
         HWND after = i == 0 ? HWND_TOP : Wanted[i - 1]->Handle();
         SetWindowPos(Wanted[i]->Handle(), after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (at != Now.end()) Now.erase(at);
+        Now.insert(Now.begin() + std::ptrdiff_t(i), Wanted[i]);
     }
 }
 
@@ -328,6 +304,8 @@ void TForm::LinkTabChain()
 
 void TForm::ApplyWindowSettings(const TFormDescription& D)
 {
+    // A control whose window is made late takes its place in the tab chain then.
+    Backend().LateWindowMade = [this] { LinkTabChain(); };
     HWND window = window_->Handle;
     const auto style = LONG_PTR(FormStyle(D));
     // The bits the system adds or keeps of its own (visible, clipped siblings) do not count.

@@ -15,11 +15,11 @@ TTerminalView* View(const TControl& Memo) { return TTerminalView::Of(Memo.Handle
 } // namespace
 
 TMemo::TMemo(TComponent* AOwner, TControl* AParent)
-    : TControl(AOwner, AParent, NewView(AParent)), Store_(std::make_unique<TLineStore>(TCodePageCells::System()))
+    : TControl(AOwner, AParent, NewView(AParent)), store_(std::make_unique<TLineStore>(TCodePageCells::System()))
 {
-    Lines_ = std::make_unique<TStrings>(*Store_, [this] { Repaint(); });
+    lines_ = std::make_unique<TStrings>(*store_, [this] { Repaint(); });
     TTerminalView* view = View(*this);
-    view->SetStore(Store_.get());
+    view->SetStore(store_.get());
     view->KeyPressed = [this](uint16_t Key, TShiftState Shift, const std::string& Text) {
         KeyPressed(Key, Shift, Text);
     };

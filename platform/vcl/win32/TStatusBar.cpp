@@ -10,7 +10,7 @@ TStatusBar::TStatusBar(TComponent* AOwner, TControl* AParent)
     : TControl(AOwner, AParent,
                NativeWindow::CreateChild(STATUSCLASSNAMEA, WS_VISIBLE | CCS_NOPARENTALIGN | CCS_NORESIZE, 0,
                                          AParent->Handle())),
-      Panels_(std::make_unique<TStatusPanels>(Handle()))
+      panels_(std::make_unique<TStatusPanels>(Handle()))
 {
 }
 
