@@ -11,9 +11,9 @@
 //
 // "Read" is the same for both: every byte written, and both the module's send queue and the
 // client's receive queue empty. On an X display (QT_QPA_PLATFORM=xcb) with xdotool installed it
-// also presses Shift through the X server every 20 ms and times each press until the window's
-// event loop has it, idle and during the flood. Reports only: exits with 0 whatever the figures,
-// non-zero only when the run itself went wrong.
+// then floods the window once more while pressing Shift through the X server every 20 ms, and
+// times each press until the window's event loop has it, idle and during that flood. Reports only: exits with 0
+// whatever the figures, non-zero only when the run itself went wrong.
 
 #include <arpa/inet.h>
 #include <linux/sockios.h>
@@ -383,12 +383,16 @@ struct WindowRun {
     Lateness busy;     // the main thread's CPU time between two ticks
     double busyMs = 0; // the main thread's CPU time over the whole flood
     std::optional<Lateness> keysIdle, keysFlood;
-    size_t lines = 0;
+    size_t lines = 0;  // kept
+    size_t blocks = 0; // one line each, kept or dropped
     size_t keptBytes = 0;
 };
 
+bool CanPressKeys() { return std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && Installed("xdotool"); }
+
 // The window reads the flood through its own OPEN button, the event loop running as in the program.
-WindowRun FloodTheWindow(size_t Bytes)
+// With PressKeys, Shift is pressed through the X server meanwhile (CanPressKeys()).
+WindowRun FloodTheWindow(size_t Bytes, bool PressKeys)
 {
     WindowRun run;
     FloodModule module(Bytes);
@@ -401,7 +405,7 @@ WindowRun FloodTheWindow(size_t Bytes)
     Form1->Show();
     QCoreApplication::processEvents();
     std::optional<KeyPresser> keys;
-    if (std::string(std::getenv("QT_QPA_PLATFORM")) == "xcb" && Installed("xdotool")) {
+    if (PressKeys) {
         // No window manager under Xvfb: the window takes the keyboard itself.
         Form1->Handle()->activateWindow();
         keys.emplace();
@@ -454,6 +458,8 @@ WindowRun FloodTheWindow(size_t Bytes)
         run.keysFlood = Summarise(keys->Flood());
     }
     run.lines = Form1->Memo1->Store().Count();
+    // The area starts with one empty line, into which the first block goes.
+    run.blocks = run.lines + Form1->Memo1->Store().Dropped() - 1;
     run.keptBytes = Form1->Memo1->Store().KeptBytes();
     if (Form1->IdTelnet1->IsOpen()) Form1->Button1->Click();
     QCoreApplication::processEvents();
@@ -531,13 +537,17 @@ int main(int argc, char** argv)
     }
 
     const std::optional<double> readerBefore = FloodAPlainReader(bytes);
-    const WindowRun window = FloodTheWindow(bytes);
+    const WindowRun window = FloodTheWindow(bytes, false);
     const std::optional<double> readerAfter = FloodAPlainReader(bytes);
+    // The presses start a program every 20 ms, which takes its share of the cores: keys are timed
+    // in a flood of their own, not in the one whose rate is set against the plain reader's.
+    const bool pressKeys = CanPressKeys();
+    const WindowRun keyed = pressKeys ? FloodTheWindow(bytes, true) : WindowRun{};
     if (!readerBefore || !readerAfter) {
         std::fprintf(stderr, "the plain reader did not read the whole flood\n");
         return 1;
     }
-    if (!window.ok) {
+    if (!window.ok || (pressKeys && !keyed.ok)) {
         std::fprintf(stderr, "the window did not read the whole flood\n");
         return 1;
     }
@@ -561,13 +571,13 @@ int main(int argc, char** argv)
                 window.busy.maxMs);
     // One line a received block: the main thread's share of each block's cycle.
     std::printf("main thread's CPU time per received block  %.0f us   (%zu blocks)\n",
-                window.busyMs * 1e3 / double(std::max<size_t>(1, window.lines)), window.lines);
-    if (window.keysFlood)
+                window.busyMs * 1e3 / double(std::max<size_t>(1, window.blocks)), window.blocks);
+    if (keyed.keysIdle && keyed.keysFlood)
         std::printf("Shift key to handler  idle median %.1f ms max %.1f ms (%zu); "
                     "flood median %.1f ms max %.1f ms (%zu)"
-                    "   (from xdotool's end)\n",
-                    window.keysIdle->medianMs, window.keysIdle->maxMs, window.keysIdle->ticks,
-                    window.keysFlood->medianMs, window.keysFlood->maxMs, window.keysFlood->ticks);
+                    "   (from xdotool's end; a second flood, read at %.2f MB/s)\n",
+                    keyed.keysIdle->medianMs, keyed.keysIdle->maxMs, keyed.keysIdle->ticks, keyed.keysFlood->medianMs,
+                    keyed.keysFlood->maxMs, keyed.keysFlood->ticks, mb / keyed.readSeconds);
 
     if (!putty) return 0;
     if (!Installed("putty") || !Installed("xvfb-run")) {

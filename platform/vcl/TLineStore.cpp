@@ -40,9 +40,15 @@ uint32_t TLineStore::CellsEntry(std::string_view Bytes) const
 char* TLineStore::Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset)
 {
     if (chunks_.empty() || chunks_.back().size - chunks_.back().used < Length) {
-        const size_t size = std::max(chunkBytes_, Length);
-        // Left uninitialised, so the pages not yet written take no memory.
-        chunks_.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0, 0});
+        if (spare_.data && spare_.size >= Length) {
+            chunks_.push_back(std::move(spare_));
+            chunks_.back().used = 0;
+            spare_ = {};
+        } else {
+            const size_t size = std::max(chunkBytes_, Length);
+            // Left uninitialised, so the pages not yet written take no memory.
+            chunks_.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0, 0});
+        }
     }
     Chunk& chunk = chunks_.back();
     ChunkIndex = uint32_t(firstChunk_ + chunks_.size() - 1);
@@ -118,6 +124,9 @@ void TLineStore::DropOldest()
         // The lines lie in the chunks in order, so the chunks before the oldest kept line's are unused.
         while (&ChunkOf(index_.front()) != &chunks_.front()) {
             chunkBytesUsed_ -= chunks_.front().used;
+            // Memory once written is cheaper to write again than fresh pages, which the system
+            // has to find and clear first: the next chunk reuses the one that goes.
+            if (chunks_.front().size == chunkBytes_) spare_ = std::move(chunks_.front());
             chunks_.pop_front();
             ++firstChunk_;
         }

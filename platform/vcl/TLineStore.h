@@ -7,7 +7,9 @@
 // The store holds at most a bounded amount (64 MiB unless told otherwise): beyond it the oldest
 // lines go, whole, a chunk's worth at a time, so a module that never stops printing cannot take
 // all the memory; the area shows only the newest rows and has no scrolling back anyway. The last
-// line always stays, also when it alone is larger than the bound.
+// line always stays, also when it alone is larger than the bound. The chunk that goes is kept for
+// the next one: memory written before costs far less to write again than fresh pages, so past the
+// bound a flood runs in memory it has written before.
 // Not thread-safe: every method runs on the thread that owns the store (the main thread for a
 // memo's).
 
@@ -72,7 +74,7 @@ public:
 
     // The bytes of all lines together, and what the store uses for them: the chunks' bytes in use
     // (dropped lines' bytes included until their whole chunk goes) and the index (a chunk's unused
-    // tail is left untouched and takes no memory).
+    // tail is left untouched and takes no memory). The chunk kept for reuse comes on top.
     size_t KeptBytes() const { return keptBytes_; }
     size_t HeldBytes() const;
 
@@ -105,6 +107,7 @@ private:
     size_t limit_;
     size_t chunkBytes_;
     std::deque<Chunk> chunks_;
+    Chunk spare_{};           // the last chunk dropped, kept for the next one
     uint32_t firstChunk_ = 0; // the number of chunks_.front()
     size_t chunkBytesUsed_ = 0;
     std::deque<Entry> index_;

@@ -10,9 +10,9 @@
 
 namespace {
 
-// Repaints after changes come at most this often: faster than the eye, slow enough that painting
-// is a small share of the main thread's time while the module floods.
-constexpr qint64 kRepaintMs = 10;
+// Repaints after changes come at most this often: a display's pace (60 frames a second), so that
+// painting, here and in the display server, is a small share of the time while the module floods.
+constexpr qint64 kRepaintMs = 16;
 
 uint16_t VirtualKey(const QKeyEvent& Event)
 {
