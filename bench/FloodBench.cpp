@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "TApplication.h"
+#include "TScopedWorkDir.h"
 #include "Unit1.h"
 
 namespace {
@@ -344,29 +345,6 @@ bool Installed(const char* Program)
     return std::system(command.c_str()) == 0;
 }
 
-class ScopedWorkDir {
-public:
-    ScopedWorkDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelvara-flood-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) return;
-        path_ = pattern;
-        std::filesystem::current_path(path_);
-        if (std::getenv("XDG_RUNTIME_DIR") == nullptr && ::mkdir("runtime", 0700) == 0)
-            ::setenv("XDG_RUNTIME_DIR", (path_ + "/runtime").c_str(), 1);
-    }
-    ~ScopedWorkDir()
-    {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    bool Ok() const { return !path_.empty(); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 bool ShowsLastLine(TMemo& Memo)
 {
     const TLineStore& store = Memo.Store();
@@ -530,7 +508,7 @@ int main(int argc, char** argv)
     const size_t bytes = megabytes * 1000 * 1000;
 
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const ScopedWorkDir workDir;
+    const TScopedWorkDir workDir("kelvara-flood");
     if (!workDir.Ok()) {
         std::perror("scratch directory");
         return 1;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "TApplication.h"
+#include "TScopedWorkDir.h"
 #include "Unit1.h"
 
 namespace {
@@ -74,29 +75,6 @@ void FillLine(std::string& Block, int Index)
 
 void ProcessEvents() { QCoreApplication::processEvents(); }
 
-class ScopedWorkDir {
-public:
-    ScopedWorkDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelvara-memo-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) return;
-        path_ = pattern;
-        std::filesystem::current_path(path_);
-        // Qt warns without one; a private directory inside this one keeps the report clean.
-        if (std::getenv("XDG_RUNTIME_DIR") == nullptr && ::mkdir("runtime", 0700) == 0)
-            ::setenv("XDG_RUNTIME_DIR", (path_ + "/runtime").c_str(), 1);
-    }
-    bool Ok() const { return !path_.empty(); }
-    ~ScopedWorkDir()
-    {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-
-private:
-    std::string path_;
-};
-
 int Usage()
 {
     std::fprintf(stderr, "usage: memo_bench [--lines N] [--window N] [--events-every N]\n");
@@ -125,7 +103,7 @@ int main(int argc, char** argv)
 
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The window reads and writes ./kelvara.ini; keep that away from the caller's directory.
-    const ScopedWorkDir workDir;
+    const TScopedWorkDir workDir("kelvara-memo");
     if (!workDir.Ok()) {
         std::perror("scratch directory");
         return 1;
