@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "PagePopulate.h"
+#include "PageMemory.h"
 
 namespace {
 
 // Large enough that a chunk's unused tail (less than one line) is a small share of it; a small
-// share of the bound, so that dropping a whole chunk keeps most of the lines.
-constexpr size_t kMostChunkBytes = size_t(1) << 20;
+// share of the bound, so that dropping a whole chunk keeps most of the lines; one large page.
+constexpr size_t kMostChunkBytes = size_t(2) << 20;
 constexpr size_t kLeastChunkBytes = 64;
 constexpr size_t kChunksInBound = 16;
 // A chunk's pages are asked for this far ahead of its use: few calls, little memory taken early.
@@ -46,8 +46,7 @@ char* TLineStore::Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset)
             spare_ = {};
         } else {
             const size_t size = std::max(chunkBytes_, Length);
-            // Left uninitialised, so the pages not yet written take no memory.
-            chunks_.push_back({std::make_unique_for_overwrite<char[]>(size), size, 0, 0});
+            chunks_.push_back({AllocatePages(size), size, 0, 0});
         }
     }
     Chunk& chunk = chunks_.back();

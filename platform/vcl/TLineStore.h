@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "PageMemory.h"
 #include "TTerminalCell.h"
 
 // One row of a laid-out line: the line's index and the bytes [Begin, End) the row shows.
@@ -74,7 +75,8 @@ public:
 
     // The bytes of all lines together, and what the store uses for them: the chunks' bytes in use
     // (dropped lines' bytes included until their whole chunk goes) and the index (a chunk's unused
-    // tail is left untouched and takes no memory). The chunk kept for reuse comes on top.
+    // tail is left untouched and takes no memory, but for the rest of a large page begun). The
+    // chunk kept for reuse comes on top.
     size_t KeptBytes() const { return keptBytes_; }
     size_t HeldBytes() const;
 
@@ -86,7 +88,7 @@ private:
         uint32_t cells; // the top bit marks a line with wide characters
     };
     struct Chunk {
-        std::unique_ptr<char[]> data;
+        TPageBlock data;
         size_t size;
         size_t used;
         size_t populated; // the bytes from the start whose pages have been asked for
