@@ -23,7 +23,8 @@ ProfileLock::ProfileLock(const std::string& Path, const ProfileFileOps& Files)
             held_ = std::move(attempt.Held);
             return;
         }
-        Sleep(kRetryPauseMs);
+        // Once the program is to end it waits for nobody: the writes go ahead without the lock.
+        if (!Sleep(kRetryPauseMs)) return;
     }
 }
 

@@ -11,9 +11,9 @@
 class ProfileLock {
 public:
     // Any thread. Takes the lock of the file at Path, waiting while another writer holds it, which
-    // is only for the time of its writes. Past kLongestWait, or where no lock can be made (a
-    // folder nobody may write), the writes go ahead without it: a stuck program must not cost
-    // this one its settings.
+    // is only for the time of its writes. Past kLongestWait, once a termination request has come
+    // (the program must end at once), or where no lock can be made (a folder nobody may write),
+    // the writes go ahead without it: a stuck program must not cost this one its settings.
     explicit ProfileLock(const std::string& Path);
 
     // Any thread. The same on the given file operations instead of the system's.

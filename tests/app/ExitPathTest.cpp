@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "EventLoop.h"
@@ -18,6 +19,7 @@
 #include "HangingListener.h"
 #include "ProbeProcess.h"
 #include "ProcessResources.h"
+#include "ProfileLock.h"
 #include "TerminationRequest.h"
 #include "WindowDriver.h"
 
@@ -257,6 +259,9 @@ struct Ending {
     std::string box;
     // The failure reported on standard error, or none.
     std::string failure;
+    // Another writer of the settings file holds its lock when the request comes: the close does
+    // not wait for it.
+    bool lockHeld = false;
 };
 
 const std::string kUnwritable = "Unable to write to ./kelvara.ini.";
@@ -266,6 +271,7 @@ const Ending kEndings[] = {
     {"UnwritableFile_TheClosesFailureUp", false, "close", kUnwritable, kUnwritable},
     {"WritableFile_ARefusedOpensBoxUp", true, "open", "server not responding.", ""},
     {"UnwritableFile_ARefusedOpensBoxUp", false, "open", "server not responding.", kUnwritable},
+    {"WritableFile_AnotherWriterHoldsTheLock", true, "", "", "", true},
 };
 
 class ExitRequest : public ::testing::TestWithParam<std::tuple<EndRequest, Ending>> {};
@@ -285,6 +291,11 @@ TEST_P(ExitRequest, EndsTheProgramWithinASecond)
     if (!c.action.empty()) {
         program.Send(c.action == "open" ? "open " + refused : c.action);
         ASSERT_TRUE(program.WaitForLine("box " + c.box));
+    }
+    std::optional<ProfileLock> otherWriter;
+    if (c.lockHeld) {
+        otherWriter.emplace("kelvara.ini");
+        ASSERT_TRUE(otherWriter->Held());
     }
 
     program.RequestEnd(request);

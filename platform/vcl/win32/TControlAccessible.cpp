@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr UINT_PTR kSubclassId = 0x4b41; // any number of ours
-
 std::wstring ClassOf(HWND Window)
 {
     wchar_t name[64] = {};
@@ -33,18 +31,48 @@ std::wstring WithoutMnemonics(const std::wstring& Caption)
 
 } // namespace
 
-void TControlAccessible::Serve(HWND Window) { SetWindowSubclass(Window, Subclass, kSubclassId, 0); }
-
-void TControlAccessible::Stop(HWND Window) { RemoveWindowSubclass(Window, Subclass, kSubclassId); }
-
-LRESULT CALLBACK TControlAccessible::Subclass(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR,
-                                              DWORD_PTR)
+// A served window's procedure is ours in place of its class's, which it passes every message on
+// to. The class's procedure is asked of the class on each message rather than kept for the window:
+// that needs no window property (the system's subclass chains keep one per window, a visit to the
+// window server under wine for each property and each message), and nothing beside. Ours is set
+// in the window's own interface, 8-bit or Unicode, so that the window stays as it was made.
+void TControlAccessible::Serve(HWND Window)
 {
+    if (IsWindowUnicode(Window)) {
+        if (GetWindowLongPtrW(Window, GWLP_WNDPROC) == LONG_PTR(GetClassLongPtrW(Window, GCLP_WNDPROC)))
+            SetWindowLongPtrW(Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass<true>));
+    } else if (GetWindowLongPtrA(Window, GWLP_WNDPROC) == LONG_PTR(GetClassLongPtrA(Window, GCLP_WNDPROC))) {
+        SetWindowLongPtrA(Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass<false>));
+    }
+}
+
+void TControlAccessible::Stop(HWND Window)
+{
+    if (IsWindowUnicode(Window)) {
+        if (GetWindowLongPtrW(Window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&Subclass<true>))
+            SetWindowLongPtrW(Window, GWLP_WNDPROC, LONG_PTR(GetClassLongPtrW(Window, GCLP_WNDPROC)));
+    } else if (GetWindowLongPtrA(Window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&Subclass<false>)) {
+        SetWindowLongPtrA(Window, GWLP_WNDPROC, LONG_PTR(GetClassLongPtrA(Window, GCLP_WNDPROC)));
+    }
+}
+
+template <bool Unicode>
+LRESULT CALLBACK TControlAccessible::Subclass(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam)
+{
+    const auto classProc = [Window, Message, WParam, LParam] {
+        if constexpr (Unicode)
+            return CallWindowProcW(reinterpret_cast<WNDPROC>(GetClassLongPtrW(Window, GCLP_WNDPROC)), Window, Message,
+                                   WParam, LParam);
+        else
+            return CallWindowProcA(reinterpret_cast<WNDPROC>(GetClassLongPtrA(Window, GCLP_WNDPROC)), Window, Message,
+                                   WParam, LParam);
+    };
     if (Message == WM_NCDESTROY) Stop(Window);
-    if (Message != WM_GETOBJECT || LONG(LParam) != OBJID_CLIENT)
-        return DefSubclassProc(Window, Message, WParam, LParam);
-    // A window class with an object of its own (the terminal area) answers first.
-    if (const LRESULT own = DefSubclassProc(Window, Message, WParam, LParam); own != 0) return own;
+    if (Message != WM_GETOBJECT || LONG(LParam) != OBJID_CLIENT) return classProc();
+    // A window class with an object of its own (the terminal area) answers first. A window whose
+    // control has gone is left to the system's object, should another subclass have kept ours in
+    // its chain.
+    if (const LRESULT own = classProc(); own != 0 || NativeWindow::ControlOf(Window) == nullptr) return own;
     return Answer(new TControlAccessible(Window), WParam);
 }
 

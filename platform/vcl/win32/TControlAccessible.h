@@ -9,15 +9,17 @@
 class TControlAccessible : public TAccessibleProxy {
 public:
     // Answers the accessibility clients' requests (WM_GETOBJECT) for Window's client area from now
-    // on, unless the window's own class answers them; ends with the window.
+    // on, unless the window's own class answers them; ends with the window. Window must run its
+    // class's own procedure (nothing else has subclassed it); it is left alone otherwise.
     static void Serve(HWND Window);
     // Stops answering for Window.
     static void Stop(HWND Window);
 
 private:
     using TAccessibleProxy::TAccessibleProxy;
-    static LRESULT CALLBACK Subclass(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR Id,
-                                     DWORD_PTR Data);
+    // The window procedure of a served window, for windows of the system's Unicode interface or
+    // of the 8-bit one.
+    template <bool Unicode> static LRESULT CALLBACK Subclass(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 
     std::wstring Name() const override;
     std::wstring Value() const override;

@@ -210,6 +210,57 @@ TEST_F(Accessibility, EveryControlHasItsNameRoleValueAndStates)
     }
 }
 
+int PropertyCount(HWND Window)
+{
+    int count = 0;
+    EnumPropsExW(
+        Window,
+        [](HWND, LPWSTR, HANDLE, ULONG_PTR Count) -> BOOL {
+            ++*reinterpret_cast<int*>(Count);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+std::wstring ClassOf(HWND Window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(Window, name, 64);
+    return name;
+}
+
+// Answering for a control leaves its window as it was made: the system's Unicode interface where a
+// window of its class made the same way has it (an edit box is made Unicode), and no more window
+// properties than such a window that nobody answers for (each costs a visit to the window server under wine, on every
+// message for the system's subclass chains), so that starting the program costs no more.
+TEST_F(Accessibility, AnsweringLeavesEachWindowAsItWasMade)
+{
+    TForm1& form = CreateForm();
+    std::vector<HWND> windows;
+    EnumChildWindows(
+        form.Handle(),
+        [](HWND Child, LPARAM Found) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(Found)->push_back(Child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&windows));
+    ASSERT_FALSE(windows.empty());
+    for (HWND window : windows) {
+        const std::wstring windowClass = ClassOf(window);
+        SCOPED_TRACE(Narrow(windowClass));
+        const bool unicode = lstrcmpiW(windowClass.c_str(), L"Edit") == 0;
+        HWND plain = unicode ? CreateWindowExW(0, windowClass.c_str(), L"", WS_CHILD, 0, 0, 10, 10, form.Handle(),
+                                               nullptr, GetModuleHandleW(nullptr), nullptr)
+                             : CreateWindowExA(0, Narrow(windowClass).c_str(), "", WS_CHILD, 0, 0, 10, 10,
+                                               form.Handle(), nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(IsWindowUnicode(window), IsWindowUnicode(plain));
+        EXPECT_EQ(PropertyCount(window), PropertyCount(plain));
+        DestroyWindow(plain);
+    }
+}
+
 TEST_F(Accessibility, TerminalValueIsTheLinesAsShownAndEachBlockRaisesAValueChange)
 {
     const std::optional<std::string> accented = WindowDriver::SystemBytes(u"Caf\u00e9 r\u00e9seau");

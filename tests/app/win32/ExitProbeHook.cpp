@@ -7,6 +7,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "HandOffWindow.h"
 #include "TerminationEvent.h"
@@ -33,14 +34,35 @@ BOOL CALLBACK FindBoxText(HWND Child, LPARAM Text)
 
 VOID CALLBACK AnnounceRequest(PVOID, BOOLEAN) { Report("request"); }
 
+// The line to report once the main thread's loop waits for input.
+std::string idleLine;
+
+VOID CALLBACK ReportIdle(HWND, UINT, UINT_PTR Timer, DWORD)
+{
+    KillTimer(nullptr, Timer);
+    Report(std::exchange(idleLine, {}));
+}
+
+// Reports Line once the main thread's loop (a box's as well) has nothing else to do: a timer's
+// message comes only when no sent, posted, input or paint message is left. The test's next step
+// then finds the thread waiting, as a user's would. Under wine the console's Ctrl+C interrupts the
+// main thread with a signal whose handler starts the handler thread; one that lands while the
+// thread is inside the C library's allocator (drawing a window being shown) deadlocks the program
+// for good, wine's own fault.
+void ReportWhenIdle(std::string Line)
+{
+    idleLine = std::move(Line);
+    SetTimer(nullptr, 0, 0, ReportIdle);
+}
+
 // Sees every message of the main thread's windows after it has been handled: the form shown,
-// a message box's dialog with its text in place.
+// a message box's dialog with its text in place; each is reported once its loop waits.
 LRESULT CALLBACK Watch(int Code, WPARAM WParam, LPARAM LParam)
 {
     const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(LParam);
     if (Code == HC_ACTION) {
         if (message->message == WM_SHOWWINDOW && message->wParam && message->hwnd == form) {
-            Report("window");
+            ReportWhenIdle("window");
             // The loop watches the request by now; the console delivers its keys in a thread of
             // its own, which takes its time under load.
             HANDLE wait = nullptr;
@@ -49,7 +71,7 @@ LRESULT CALLBACK Watch(int Code, WPARAM WParam, LPARAM LParam)
         } else if (message->message == WM_INITDIALOG && ClassOf(message->hwnd) == "#32770") {
             std::string text;
             EnumChildWindows(message->hwnd, FindBoxText, reinterpret_cast<LPARAM>(&text));
-            Report("box " + text);
+            ReportWhenIdle("box " + text);
         }
     }
     return CallNextHookEx(nullptr, Code, WParam, LParam);
