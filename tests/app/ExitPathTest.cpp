@@ -280,6 +280,7 @@ TEST_P(ExitRequest, EndsTheProgramWithinASecond)
 {
     const auto& [request, c] = GetParam();
     if (const std::string why = ProbeProcess::Unavailable(request); !why.empty()) GTEST_SKIP() << why;
+    if (!c.box.empty() && request.NotWithABoxUp != nullptr) GTEST_SKIP() << request.NotWithABoxUp;
     const std::string refused = std::to_string(RefusingPort());
     const std::string kOriginal = "[Edits]\r\nEdit1=10.0.0.7\r\nEdit2=2398\r\n";
     ScopedWorkDir dir;

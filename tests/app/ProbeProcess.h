@@ -20,6 +20,11 @@ struct EndRequest {
     // Whether its delivery takes a time of its own (a thread the console starts in the program):
     // the exit probe then reports "request" once the program has it.
     bool Announced;
+    // Why it cannot be tested while a box is up, or null. Wine delivers the console's keys as a
+    // signal to the main thread, whose handler starts a thread: when the signal lands inside the C
+    // library's allocator (the display driver drawing the box), it waits for the allocator's lock
+    // that the interrupted thread holds, and the program hangs for good, now and then.
+    const char* NotWithABoxUp = nullptr;
 };
 
 // Any thread: asks the calling process itself to end from outside, as SIGTERM or the console's

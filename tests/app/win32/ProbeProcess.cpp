@@ -126,9 +126,11 @@ void RequestOwnEnd() { RequestTermination(); }
 
 std::vector<EndRequest> ProbeProcess::EndRequests()
 {
+    constexpr const char* kSignalInTheAllocator =
+        "wine's console keys can deadlock a program that is drawing a box (a signal inside malloc)";
     return {{"SessionEnd", kSessionEnd, true, false},
-            {"ConsoleCtrlC", kCtrlC, false, true},
-            {"ConsoleCtrlBreak", kCtrlBreak, false, true}};
+            {"ConsoleCtrlC", kCtrlC, false, true, kSignalInTheAllocator},
+            {"ConsoleCtrlBreak", kCtrlBreak, false, true, kSignalInTheAllocator}};
 }
 
 bool ProbeProcess::ReadSome(std::chrono::milliseconds Timeout)
