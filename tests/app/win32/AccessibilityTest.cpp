@@ -8,6 +8,7 @@
 #include "FakeModule.h"
 #include "FormFixture.h"
 #include "WindowDriver.h"
+#include "win32/TMsaaRead.h"
 
 #include <windows.h>
 
@@ -43,50 +44,6 @@ std::wstring Shown(const std::vector<std::string>& Lines)
     std::wstring shown;
     for (const std::string& line : Lines) shown += Wide(line) + L"\r\n";
     return shown;
-}
-
-// What a client reads of the client area of a window.
-struct Read {
-    bool found = false;
-    std::wstring name;
-    long role = 0;
-    HRESULT valueResult = E_FAIL;
-    std::wstring value;
-    std::wstring description;
-    long state = 0;
-};
-
-std::wstring Take(BSTR Text)
-{
-    std::wstring out = Text != nullptr ? std::wstring(Text, SysStringLen(Text)) : std::wstring();
-    SysFreeString(Text);
-    return out;
-}
-
-Read ReadWindow(HWND Window)
-{
-    Read read;
-    IAccessible* object = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(Window, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
-                                          reinterpret_cast<void**>(&object))) ||
-        object == nullptr)
-        return read;
-    read.found = true;
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    BSTR text = nullptr;
-    if (SUCCEEDED(object->get_accName(self, &text))) read.name = Take(text);
-    text = nullptr;
-    read.valueResult = object->get_accValue(self, &text);
-    read.value = Take(text);
-    text = nullptr;
-    if (SUCCEEDED(object->get_accDescription(self, &text))) read.description = Take(text);
-    VARIANT role{}, state{};
-    if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4) read.role = role.lVal;
-    if (SUCCEEDED(object->get_accState(self, &state)) && state.vt == VT_I4) read.state = state.lVal;
-    object->Release();
-    return read;
 }
 
 // Counts the events of one kind that the system raises for one window's client area, delivered
@@ -192,7 +149,7 @@ TEST_F(Accessibility, EveryControlHasItsNameRoleValueAndStates)
     };
     for (const ControlCase& c : cases) {
         SCOPED_TRACE(c.control);
-        const Read read = ReadWindow(c.of(form)->Handle());
+        const TMsaaRead read = ReadMsaa(c.of(form)->Handle());
         ASSERT_TRUE(read.found);
         EXPECT_EQ(Narrow(read.name), Narrow(c.name));
         EXPECT_EQ(read.role, c.role);
@@ -276,7 +233,7 @@ TEST_F(Accessibility, TerminalValueIsTheLinesAsShownAndEachBlockRaisesAValueChan
     module.Send("192.168.1.57 " + *accented + "\r\n> ");
     ASSERT_TRUE(WaitForLines(before + 1));
 
-    const Read read = ReadWindow(terminal);
+    const TMsaaRead read = ReadMsaa(terminal);
     EXPECT_EQ(read.value, Shown(Lines()));
     EXPECT_NE(read.value.find(L"192.168.1.57 Caf\u00e9 r\u00e9seau"), std::wstring::npos);
     EXPECT_EQ(Narrow(read.name), "Module output"); // never the text
@@ -312,7 +269,7 @@ TEST_F(Accessibility, StatusLineChangeRaisesANameChangeAndReadsAsTheNewText)
     PressOpen(std::to_string(module.Port()));
     ASSERT_EQ(Status(), "Connect");
     EXPECT_TRUE(ProcessEventsUntil([&] { return renamed.Count() >= 1; })) << "no name change";
-    EXPECT_EQ(Narrow(ReadWindow(bar).name), "Connect");
+    EXPECT_EQ(Narrow(ReadMsaa(bar).name), "Connect");
 }
 
 // A button shows the focus mark when Tab brings the focus, and loses it when Tab takes it on.

@@ -18,6 +18,7 @@
 #include "ProgramWindow.h"
 #include "SessionText.h"
 #include "win32/OwnedTooltips.h"
+#include "win32/TMsaaRead.h"
 
 using namespace std::chrono_literals;
 
@@ -59,38 +60,6 @@ std::string Lines(std::string_view Text)
         lines += Text[i] == '\r' ? '\n' : Text[i];
     }
     return lines + '\n';
-}
-
-// What a screen reader in another process reads of a window's client area through MSAA.
-struct AccessibleRead {
-    bool found = false;
-    std::wstring name;
-    long role = 0;
-    std::wstring value;
-};
-
-AccessibleRead ReadAccessible(HWND Window)
-{
-    AccessibleRead read;
-    IAccessible* object = nullptr;
-    if (FAILED(AccessibleObjectFromWindow(Window, DWORD(OBJID_CLIENT), __uuidof(IAccessible),
-                                          reinterpret_cast<void**>(&object))) ||
-        object == nullptr)
-        return read;
-    read.found = true;
-    VARIANT self{};
-    self.vt = VT_I4;
-    self.lVal = CHILDID_SELF;
-    VARIANT role{};
-    if (SUCCEEDED(object->get_accRole(self, &role)) && role.vt == VT_I4) read.role = role.lVal;
-    for (auto [get, out] :
-         {std::pair{&IAccessible::get_accName, &read.name}, {&IAccessible::get_accValue, &read.value}}) {
-        BSTR text = nullptr;
-        if (SUCCEEDED((object->*get)(self, &text)) && text != nullptr) *out = std::wstring(text, SysStringLen(text));
-        SysFreeString(text);
-    }
-    object->Release();
-    return read;
 }
 
 class ProgramSession : public ::testing::Test {
@@ -232,7 +201,7 @@ TEST_F(ProgramSession, AScreenReaderOutsideReadsTheBoxNamesAndTheModuleAnswer)
     ASSERT_NO_FATAL_FAILURE(Start());
     const std::vector<std::wstring> names = {L"IP", L"PORT", L"NAME STA", L"PASSWORD STA"};
     for (size_t i = 0; i < names.size(); ++i) {
-        const AccessibleRead box = ReadAccessible(edits[i]);
+        const TMsaaRead box = ReadMsaa(edits[i]);
         ASSERT_TRUE(box.found) << "box " << i;
         EXPECT_TRUE(box.name == names[i]) << "box " << i;
         EXPECT_EQ(box.role, ROLE_SYSTEM_TEXT) << "box " << i;
@@ -242,7 +211,7 @@ TEST_F(ProgramSession, AScreenReaderOutsideReadsTheBoxNamesAndTheModuleAnswer)
     ASSERT_NO_FATAL_FAILURE(Open());
     // The simulator's answer depends on the tests before (joined or not); the reader hears it all.
     const std::string answer = GetIp();
-    const AccessibleRead area = ReadAccessible(terminal);
+    const TMsaaRead area = ReadMsaa(terminal);
     ASSERT_TRUE(area.found);
     EXPECT_TRUE(area.name == L"Module output");
     EXPECT_EQ(area.role, ROLE_SYSTEM_TEXT);
