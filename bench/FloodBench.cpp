@@ -18,6 +18,7 @@
 #include <arpa/inet.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -113,7 +114,11 @@ public:
             ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Serve(); });
+        thread_ = std::thread([this] {
+            // Named, so that a profile tells the module's threads from the window's.
+            ::pthread_setname_np(::pthread_self(), "flood-module");
+            Serve();
+        });
     }
     ~FloodModule()
     {
@@ -143,6 +148,7 @@ private:
         connectedAt_ = Clock::now();
         connected_ = true;
         std::thread drop([client] {
+            ::pthread_setname_np(::pthread_self(), "flood-drop");
             char buffer[4096];
             while (::recv(client, buffer, sizeof buffer, 0) > 0) {
             }
@@ -262,7 +268,10 @@ public:
     // Main thread. Starts pressing; each result goes to the list that Record names at that time.
     void Start()
     {
-        thread_ = std::thread([this] { Press(); });
+        thread_ = std::thread([this] {
+            ::pthread_setname_np(::pthread_self(), "flood-keys");
+            Press();
+        });
     }
     void Stop()
     {
@@ -388,9 +397,11 @@ WindowRun FloodTheWindow(size_t Bytes, bool PressKeys)
         Form1->Handle()->activateWindow();
         keys.emplace();
         keys->Start();
-        // The idle floor, before the module is connected.
-        const Clock::time_point idleUntil = Clock::now() + 1500ms;
-        while (Clock::now() < idleUntil) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The idle floor, before the module is connected: the loop waits for events as the
+        // program's does, rather than asking for them over and over.
+        QEventLoop idle;
+        QTimer::singleShot(1500ms, &idle, &QEventLoop::quit);
+        idle.exec();
     }
 
     std::vector<double> lateMs, busyMs;
