@@ -220,7 +220,7 @@ TEST(ExitProcess, TerminationEndsWithExitCodeZero)
     ScopedWorkDir dir;
     ProbeProcess program(KELVARA_PROGRAM);
     const EndRequest request = ProbeProcess::EndRequests().front();
-    program.AwaitUnreportedWindow();
+    ASSERT_TRUE(program.AwaitReadyForRequest()) << "the program never caught the request";
     program.RequestEnd(request);
     const auto code = program.WaitForExit(10s);
     ASSERT_TRUE(code) << "still running after the request";

@@ -56,9 +56,10 @@ public:
     void Send(const std::string& Line);
     // Why this system cannot send Request, or empty when it can.
     static std::string Unavailable(const EndRequest& Request);
-    // Before the first of EndRequests goes to a program that cannot say when its window is up
-    // (the plain program): gives the window time to come up where the request does not wait for it.
-    void AwaitUnreportedWindow() const;
+    // Before the first of EndRequests goes to a program that cannot say when it is ready (the
+    // plain program): waits until the program would take the request, where the request does not
+    // wait for that itself; false when it did not get there within 10 s.
+    bool AwaitReadyForRequest() const;
     // Asks the program to end; throws when the program did not take the request.
     void RequestEnd(const EndRequest& Request);
     // The exit code once the program has ended within Timeout; a signal that ended it counts as

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -77,8 +78,23 @@ void ProbeProcess::Send(const std::string& Line)
 
 std::string ProbeProcess::Unavailable(const EndRequest&) { return {}; }
 
-// A signal does not wait for the window.
-void ProbeProcess::AwaitUnreportedWindow() const { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); }
+// A signal does not wait for the program: it is taken once the program catches it, which the
+// kernel shows in the process's status (SigCgt, a hexadecimal mask, bit N-1 for signal N).
+bool ProbeProcess::AwaitReadyForRequest() const
+{
+    const std::string status = "/proc/" + std::to_string(native_->pid) + "/status";
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        std::ifstream in(status);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            if (caught & (1ULL << (SIGTERM - 1))) return true;
+        }
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 void ProbeProcess::RequestEnd(const EndRequest& Request)
 {

@@ -173,7 +173,7 @@ std::string ProbeProcess::Unavailable(const EndRequest& Request)
 }
 
 // The session's end, the first request, waits for the window itself.
-void ProbeProcess::AwaitUnreportedWindow() const {}
+bool ProbeProcess::AwaitReadyForRequest() const { return true; }
 
 void ProbeProcess::RequestEnd(const EndRequest& Request)
 {
