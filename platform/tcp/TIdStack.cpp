@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string_view>
 
-uint32_t TIdStack::ResolveHost(const std::string& Host)
+uint32_t TIdStack::ResolveHost(const std::string& Host, const std::function<uint32_t(const std::string&)>& LookUp)
 {
     uint32_t address = 0;
-    return LiteralAddress(Host, address) ? address : LookUpName(Host);
+    return LiteralAddress(Host, address) ? address : LookUp(Host);
 }
 
 bool TIdStack::LiteralAddress(const std::string& Host, uint32_t& Address)

@@ -3,6 +3,7 @@
 // Windows Sockets numbers the tool has always shown, whatever the platform's own codes are.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "IdException.h"
@@ -59,7 +60,9 @@ public:
     // from 0 to 255 (leading zeros allowed) are the address itself and are never looked up;
     // anything else is looked up and the first IPv4 address is used. Returns the address in
     // network byte order; a failed lookup raises EIdSocketError (11001 for an unknown name).
-    static uint32_t ResolveHost(const std::string& Host);
+    // LookUp does the looking up (LookUpName unless told otherwise).
+    static uint32_t ResolveHost(const std::string& Host,
+                                const std::function<uint32_t(const std::string&)>& LookUp = LookUpName);
 
     // Any thread. The part of ResolveHost that needs no lookup: true, with Address, for
     // "LOCALHOST" in any letter case and for a dotted quad.

@@ -12,8 +12,9 @@ void TIdTCPClient::Connect()
     Socket.Allocate();
     try {
         Socket.Bind();
-        uint32_t address = 0;
-        if (!TIdStack::LiteralAddress(Host, address)) address = TIdNameLookup::Run(Host, LookUpName);
+        const uint32_t address = TIdStack::ResolveHost(Host, [this](const std::string& Name) {
+            return TIdNameLookup::Run(Name, LookUpName);
+        });
         Socket.Connect(address, static_cast<uint16_t>(Port), ConnectTimeoutMs);
     } catch (...) {
         try {
