@@ -8,6 +8,7 @@
 void TControl::SetAccessibleName(const AnsiString& Value)
 {
     AssertMainThread();
+    if (Value == accessibleName_) return; // a reader hears of a change only
     accessibleName_ = Value;
     ShowAccessibleName(Value);
 }

@@ -32,6 +32,9 @@ QAccessibleInterface* TClippedAccessible::Factory(const QString& /*ClassName*/, 
 
 void TClippedAccessible::Placed(QWidget* Widget)
 {
+    // Asking makes an interface (and loads the accessibility plugins): with no reader listening
+    // there is none to correct, and one made later takes its class from the place then.
+    if (!QAccessible::isActive()) return;
     QAccessibleInterface* made = QAccessible::queryAccessibleInterface(Widget);
     if (made != nullptr && (dynamic_cast<TClippedAccessible*>(made) != nullptr) != ClippedAway(*Widget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
