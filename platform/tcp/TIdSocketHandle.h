@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "CondVar.h"
 #include "Mutex.h"
@@ -33,12 +34,10 @@ public:
     // reader blocked in WaitReadable and a writer blocked in Send return at once.
     bool CloseSocket();
 
-    // Reading thread. Blocks until bytes or the peer's close can be read (true) or the socket is
-    // closed under it (false).
-    bool WaitReadable();
-    // Reading thread. One read of at most Size bytes; 0 means the peer has closed. Raises
-    // EIdSocketError; returns 0 when the socket has been closed.
-    size_t Recv(char* Buffer, size_t Size);
+    // Reading thread. One read of at most Size bytes, blocking until bytes or the peer's close
+    // can be read: how many were read, 0 when the peer has closed; nullopt when the socket is
+    // closed under it. Raises EIdSocketError.
+    std::optional<size_t> Receive(char* Buffer, size_t Size);
     // Writing thread. One send, blocking until the socket takes some bytes; returns how many it
     // took. Raises EIdSocketError: 10060 when nothing could be sent by Deadline, 10058 when the
     // socket was closed by this side, 10054 when the connection is broken (a reset by the peer).

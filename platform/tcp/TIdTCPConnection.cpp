@@ -45,17 +45,17 @@ AnsiString TIdTCPConnection::ReadAvailable()
 {
     if (!Connected()) return {};
     if (!Socket.HandleAllocated()) throw EIdConnClosedGracefully();
-    if (Socket.WaitReadable()) {
-        size_t got = 0;
-        try {
-            got = Socket.Recv(recvBuffer_.get(), RecvBufferSize);
-        } catch (const EIdSocketError& e) {
-            if (e.LastError == IdWsa::WSAESHUTDOWN) CloseSocketHandle();
-            throw;
-        }
-        if (got == 0) closedMark_.store(true);
+    std::optional<size_t> got;
+    try {
+        got = Socket.Receive(recvBuffer_.get(), RecvBufferSize);
+    } catch (const EIdSocketError& e) {
+        if (e.LastError == IdWsa::WSAESHUTDOWN) CloseSocketHandle();
+        throw;
+    }
+    if (got) {
+        if (*got == 0) closedMark_.store(true);
         MutexLock lock(inputMutex_);
-        inputBuffer_.append(recvBuffer_.get(), got);
+        inputBuffer_.append(recvBuffer_.get(), *got);
     }
     CheckClosed(false, false);
     AnsiString result;

@@ -86,27 +86,23 @@ void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs)
     if (error != 0) TIdStack::RaiseSocketError(error);
 }
 
-bool TIdSocketHandle::WaitReadable()
+std::optional<size_t> TIdSocketHandle::Receive(char* Buffer, size_t Size)
 {
     Use use(*this);
-    if (use.fd() < 0) return false;
-    pollfd p[2] = {{use.fd(), POLLIN, 0}, {wake_, POLLIN, 0}};
-    while (::poll(p, 2, -1) < 0) {
-        if (errno != EINTR) return false;
+    if (use.fd() < 0) return std::nullopt;
+    // While the module floods, the next bytes are there already: read first and wait only when
+    // there are none, one system call a block instead of two.
+    for (;;) {
+        const ssize_t n = ::recv(use.fd(), Buffer, Size, MSG_DONTWAIT);
+        if (n >= 0) return size_t(n);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) TIdStack::RaiseSocketError(errno);
+        pollfd p[2] = {{use.fd(), POLLIN, 0}, {wake_, POLLIN, 0}};
+        while (::poll(p, 2, -1) < 0) {
+            if (errno != EINTR) return std::nullopt;
+        }
+        if (p[1].revents != 0) return std::nullopt;
     }
-    if (p[1].revents != 0) return false;
-    return true;
-}
-
-size_t TIdSocketHandle::Recv(char* Buffer, size_t Size)
-{
-    Use use(*this);
-    if (use.fd() < 0) return 0;
-    ssize_t n;
-    while ((n = ::recv(use.fd(), Buffer, Size, 0)) < 0 && errno == EINTR) {
-    }
-    if (n < 0) TIdStack::RaiseSocketError(errno);
-    return size_t(n);
 }
 
 size_t TIdSocketHandle::Send(const char* Buffer, size_t Size, std::chrono::steady_clock::time_point Deadline)

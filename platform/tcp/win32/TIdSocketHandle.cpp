@@ -33,16 +33,6 @@ private:
     WSAEVENT event_;
 };
 
-// Whether S can be read without blocking (bytes or the peer's close), looked at without waiting.
-bool ReadableNow(SOCKET S)
-{
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(S, &readable);
-    timeval now{0, 0};
-    return ::select(0, &readable, nullptr, nullptr, &now) > 0;
-}
-
 } // namespace
 
 int TIdSocketHandle::OpenDescriptor()
@@ -135,29 +125,24 @@ void TIdSocketHandle::Connect(uint32_t Address, uint16_t Port, int TimeoutMs)
     if (::WSAEventSelect(s, ToEvent(wake_), FD_READ | FD_CLOSE) != 0) TIdStack::RaiseSocketError(WSAGetLastError());
 }
 
-bool TIdSocketHandle::WaitReadable()
+std::optional<size_t> TIdSocketHandle::Receive(char* Buffer, size_t Size)
 {
     Use use(*this);
-    if (use.fd() < 0) return false;
+    if (use.fd() < 0) return std::nullopt;
     const SOCKET s = ToSocket(use.fd());
-    // The wake event is also the socket's: bytes, the peer's close and a close on the main
-    // thread all set it, so the wait ends at once for each.
+    // The socket is non-blocking (the event selection made it so): read first and wait only when
+    // there is nothing, one system call a block while the module floods. The wake event is also
+    // the socket's: bytes, the peer's close and a close on the main thread all set it, so the
+    // wait ends at once for each.
     for (;;) {
-        if (!HandleAllocated()) return false;
-        if (ReadableNow(s)) return true;
-        if (WaitForSingleObject(ToEvent(wake_), INFINITE) != WAIT_OBJECT_0) return false;
+        if (!HandleAllocated()) return std::nullopt;
+        const int n = ::recv(s, Buffer, int(std::min<size_t>(Size, 0x7FFFFFFF)), 0);
+        if (n != SOCKET_ERROR) return size_t(n);
+        if (const int error = WSAGetLastError(); error != WSAEWOULDBLOCK) TIdStack::RaiseSocketError(error);
+        if (WaitForSingleObject(ToEvent(wake_), INFINITE) != WAIT_OBJECT_0) return std::nullopt;
         WSANETWORKEVENTS happened{};
         ::WSAEnumNetworkEvents(s, ToEvent(wake_), &happened); // resets the event; a close is seen above
     }
-}
-
-size_t TIdSocketHandle::Recv(char* Buffer, size_t Size)
-{
-    Use use(*this);
-    if (use.fd() < 0) return 0;
-    const int n = ::recv(ToSocket(use.fd()), Buffer, int(std::min<size_t>(Size, 0x7FFFFFFF)), 0);
-    if (n == SOCKET_ERROR) TIdStack::RaiseSocketError(WSAGetLastError());
-    return size_t(n);
 }
 
 size_t TIdSocketHandle::Send(const char* Buffer, size_t Size, std::chrono::steady_clock::time_point Deadline)
