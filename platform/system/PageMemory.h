@@ -19,7 +19,7 @@ using TPageBlock = std::unique_ptr<char[], TPageFree>;
 // aligned to one and the system is asked to use them: one fault for 2 MiB instead of 512.
 TPageBlock AllocatePages(size_t Bytes);
 
-// Any thread. Asks the system to back the pages of [Begin, Begin + Bytes), memory this process has
-// allocated and is about to write, in one call instead of a fault a page on first write. Only a
-// hint: where the system has no such call, or it fails, the pages come on first write as before.
+// Any thread. Has the system back the pages of [Begin, Begin + Bytes), memory this process has
+// allocated and is about to write: in one call where the system has one, else by touching each
+// page; the bytes stay as they are. Only a help: where it fails, the pages come on first write.
 void PopulatePages(void* Begin, size_t Bytes);

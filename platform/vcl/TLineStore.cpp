@@ -14,6 +14,9 @@ constexpr size_t kLeastChunkBytes = 64;
 constexpr size_t kChunksInBound = 16;
 // A chunk's pages are asked for this far ahead of its use: few calls, little memory taken early.
 constexpr size_t kPopulateAhead = size_t(64) << 10;
+// Chunks this large are made ready ahead: a smaller store (a tight bound) gains too little for a
+// thread.
+constexpr size_t kReservedChunkBytes = kMostChunkBytes;
 
 size_t ColumnsOrOne(int Columns) { return Columns > 0 ? size_t(Columns) : 1; }
 
@@ -21,7 +24,7 @@ size_t ColumnsOrOne(int Columns) { return Columns > 0 ? size_t(Columns) : 1; }
 
 TLineStore::TLineStore(const TCellDecoder& Decoder, size_t Limit)
     : decoder_(&Decoder), limit_(Limit),
-      chunkBytes_(std::clamp(Limit / kChunksInBound, kLeastChunkBytes, kMostChunkBytes))
+      chunkBytes_(std::clamp(Limit / kChunksInBound, kLeastChunkBytes, kMostChunkBytes)), reserve_(chunkBytes_)
 {
 }
 
@@ -39,16 +42,7 @@ uint32_t TLineStore::CellsEntry(std::string_view Bytes) const
 
 char* TLineStore::Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset)
 {
-    if (chunks_.empty() || chunks_.back().size - chunks_.back().used < Length) {
-        if (spare_.data && spare_.size >= Length) {
-            chunks_.push_back(std::move(spare_));
-            chunks_.back().used = 0;
-            spare_ = {};
-        } else {
-            const size_t size = std::max(chunkBytes_, Length);
-            chunks_.push_back({AllocatePages(size), size, 0, 0});
-        }
-    }
+    if (chunks_.empty() || chunks_.back().size - chunks_.back().used < Length) AddChunk(Length);
     Chunk& chunk = chunks_.back();
     ChunkIndex = uint32_t(firstChunk_ + chunks_.size() - 1);
     Offset = uint32_t(chunk.used);
@@ -56,6 +50,24 @@ char* TLineStore::Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset)
     Populate(chunk, chunk.used);
     chunkBytesUsed_ += Length;
     return chunk.data.get() + Offset;
+}
+
+void TLineStore::AddChunk(size_t Length)
+{
+    const bool reserved = chunkBytes_ >= kReservedChunkBytes;
+    // A block made ready goes first, so that none stays waiting once the spare takes over.
+    if (TPageBlock ready = reserved && Length <= chunkBytes_ ? reserve_.Take() : TPageBlock{}) {
+        chunks_.push_back({std::move(ready), chunkBytes_, 0, chunkBytes_});
+    } else if (spare_.data && spare_.size >= Length) {
+        chunks_.push_back(std::move(spare_));
+        chunks_.back().used = 0;
+        spare_ = {};
+    } else {
+        const size_t size = std::max(chunkBytes_, Length);
+        chunks_.push_back({AllocatePages(size), size, 0, 0});
+    }
+    // Past the bound the spare comes next, written before and as cheap.
+    if (reserved && !spare_.data) reserve_.Prepare();
 }
 
 void TLineStore::Populate(Chunk& Into, size_t End)

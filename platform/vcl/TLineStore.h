@@ -9,7 +9,9 @@
 // all the memory; the area shows only the newest rows and has no scrolling back anyway. The last
 // line always stays, also when it alone is larger than the bound. The chunk that goes is kept for
 // the next one: memory written before costs far less to write again than fresh pages, so past the
-// bound a flood runs in memory it has written before.
+// bound a flood runs in memory it has written before. Until then, a store of large chunks has the
+// next chunk made ready on a thread of its own as each one begins (TPageReserve), so fresh pages
+// are backed beside the owner's work rather than inside it: up to one chunk more in memory.
 // Not thread-safe: every method runs on the thread that owns the store (the main thread for a
 // memo's).
 
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "PageMemory.h"
+#include "TPageReserve.h"
 #include "TTerminalCell.h"
 
 // One row of a laid-out line: the line's index and the bytes [Begin, End) the row shows.
@@ -97,6 +100,8 @@ private:
 
     // Room for Length bytes at the end of the last chunk, or of a new one.
     char* Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset);
+    // A new last chunk of at least Length bytes: made ready ahead, the spare, or fresh.
+    void AddChunk(size_t Length);
     static void Populate(Chunk& Into, size_t End);
     void SetLast(std::string_view First, std::string_view Second);
     uint32_t CellsEntry(std::string_view Bytes) const;
@@ -110,6 +115,7 @@ private:
     size_t chunkBytes_;
     std::deque<Chunk> chunks_;
     Chunk spare_{};           // the last chunk dropped, kept for the next one
+    TPageReserve reserve_;    // the next chunk, while the store grows to its bound
     uint32_t firstChunk_ = 0; // the number of chunks_.front()
     size_t chunkBytesUsed_ = 0;
     std::deque<Entry> index_;
