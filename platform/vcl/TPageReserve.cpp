@@ -1,5 +1,6 @@
 #include "TPageReserve.h"
 
+#include <cassert>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -10,6 +11,7 @@ TPageReserve::TPageReserve(size_t BlockBytes) : blockBytes_(BlockBytes) {}
 
 TPageReserve::~TPageReserve()
 {
+    AssertOwner();
     if (!thread_.joinable()) return;
     {
         MutexLock lock(mutex_);
@@ -19,8 +21,11 @@ TPageReserve::~TPageReserve()
     thread_.join();
 }
 
+void TPageReserve::AssertOwner() const { assert(std::this_thread::get_id() == owner_); }
+
 void TPageReserve::Prepare()
 {
+    AssertOwner();
     {
         MutexLock lock(mutex_);
         if (ready_ || asked_) return;
@@ -40,6 +45,7 @@ void TPageReserve::Prepare()
 
 TPageBlock TPageReserve::Take()
 {
+    AssertOwner();
     MutexLock lock(mutex_);
     return std::move(ready_);
 }

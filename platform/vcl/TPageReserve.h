@@ -4,7 +4,8 @@
 // page costs a fault and a cleared page, on some machines (virtual ones above all) as much as
 // the rest of a received block's way to the screen; done here, it is done beside the owner's work
 // instead of inside it. At most one block is ready or under way at a time.
-// The thread starts with the first Prepare and ends with the reserve.
+// The thread starts with the first Prepare and ends with the reserve. The owner's thread is the one
+// that made the reserve.
 
 #include <cstddef>
 #include <thread>
@@ -32,7 +33,11 @@ private:
     // The reserve's thread.
     void Run() EXCLUDES(mutex_);
 
+    // Debug builds stop when an owner's method comes from another thread.
+    void AssertOwner() const;
+
     const size_t blockBytes_;
+    const std::thread::id owner_ = std::this_thread::get_id();
     Mutex mutex_;
     CondVar changed_; // asked for a block, or to stop
     bool asked_ GUARDED_BY(mutex_) = false;
