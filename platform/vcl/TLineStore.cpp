@@ -15,8 +15,10 @@ constexpr size_t kChunksInBound = 16;
 // A chunk's pages are asked for this far ahead of its use: few calls, little memory taken early.
 constexpr size_t kPopulateAhead = size_t(64) << 10;
 // Chunks this large are made ready ahead: a smaller store (a tight bound) gains too little for a
-// thread.
+// thread. The next is asked for once the last is this share full: a flood gets there within a
+// few blocks, a module's ordinary output hardly ever.
 constexpr size_t kReservedChunkBytes = kMostChunkBytes;
+constexpr size_t kAskNextAfterShare = 8;
 
 size_t ColumnsOrOne(int Columns) { return Columns > 0 ? size_t(Columns) : 1; }
 
@@ -47,7 +49,7 @@ char* TLineStore::Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset)
     ChunkIndex = uint32_t(firstChunk_ + chunks_.size() - 1);
     Offset = uint32_t(chunk.used);
     chunk.used += Length;
-    Populate(chunk, chunk.used);
+    Grown(chunk, chunk.used);
     chunkBytesUsed_ += Length;
     return chunk.data.get() + Offset;
 }
@@ -61,13 +63,22 @@ void TLineStore::AddChunk(size_t Length)
     } else if (spare_.data && spare_.size >= Length) {
         chunks_.push_back(std::move(spare_));
         chunks_.back().used = 0;
+        chunks_.back().nextAsked = false;
         spare_ = {};
     } else {
         const size_t size = std::max(chunkBytes_, Length);
         chunks_.push_back({AllocatePages(size), size, 0, 0});
     }
-    // Past the bound the spare comes next, written before and as cheap.
-    if (reserved && !spare_.data) reserve_.Prepare();
+}
+
+void TLineStore::Grown(Chunk& Last, size_t End)
+{
+    Populate(Last, End);
+    // Once a chunk has gone for the bound, the spare comes next: written before, and as cheap.
+    if (Last.nextAsked || chunkBytes_ < kReservedChunkBytes || firstChunk_ != 0) return;
+    if (End < Last.size / kAskNextAfterShare) return;
+    Last.nextAsked = true;
+    reserve_.Prepare();
 }
 
 void TLineStore::Populate(Chunk& Into, size_t End)
@@ -111,7 +122,7 @@ void TLineStore::SetLast(std::string_view First, std::string_view Second)
     } else {
         last.used = entry.offset + length;
         chunkBytesUsed_ += length;
-        Populate(last, last.used);
+        Grown(last, last.used);
     }
     char* data = ChunkOf(entry).data.get() + entry.offset;
     if (!Second.empty()) std::memcpy(data + First.size(), Second.data(), Second.size());
