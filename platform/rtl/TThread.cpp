@@ -30,7 +30,8 @@ struct TThread::HandOff {
     std::function<void()> Method;
     State state = State::Pending;
     std::exception_ptr error;
-    // Set, after state, once state is Done or Cancelled: watched without the mutex.
+    // Set with state once it is Done or Cancelled here, for a watch without the mutex; a refusal
+    // leaves it unset and is seen under the mutex after the watch.
     std::atomic<bool> ended{false};
 };
 
@@ -88,8 +89,10 @@ void TThread::CancelHandOff(const std::shared_ptr<HandOff>& Request)
 {
     {
         MutexLock lock(mutex_);
-        if (Request->state == HandOff::State::Pending) Request->state = HandOff::State::Cancelled;
-        Request->ended.store(true, std::memory_order_release);
+        if (Request->state == HandOff::State::Pending) {
+            Request->state = HandOff::State::Cancelled;
+            Request->ended.store(true, std::memory_order_release);
+        }
     }
     changed_.NotifyAll();
 }

@@ -54,11 +54,12 @@ char* TLineStore::Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset)
     return chunk.data.get() + Offset;
 }
 
+bool TLineStore::Reserved() const { return chunkBytes_ >= kReservedChunkBytes; }
+
 void TLineStore::AddChunk(size_t Length)
 {
-    const bool reserved = chunkBytes_ >= kReservedChunkBytes;
     // A block made ready goes first, so that none stays waiting once the spare takes over.
-    if (TPageBlock ready = reserved && Length <= chunkBytes_ ? reserve_.Take() : TPageBlock{}) {
+    if (TPageBlock ready = Reserved() && Length <= chunkBytes_ ? reserve_.Take() : TPageBlock{}) {
         chunks_.push_back({std::move(ready), chunkBytes_, 0, chunkBytes_});
     } else if (spare_.data && spare_.size >= Length) {
         chunks_.push_back(std::move(spare_));
@@ -75,7 +76,7 @@ void TLineStore::Grown(Chunk& Last, size_t End)
 {
     Populate(Last, End);
     // Once a chunk has gone for the bound, the spare comes next: written before, and as cheap.
-    if (Last.nextAsked || chunkBytes_ < kReservedChunkBytes || firstChunk_ != 0) return;
+    if (Last.nextAsked || !Reserved() || firstChunk_ != 0) return;
     if (End < Last.size / kAskNextAfterShare) return;
     Last.nextAsked = true;
     reserve_.Prepare();

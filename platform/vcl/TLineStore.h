@@ -102,6 +102,8 @@ private:
 
     // Room for Length bytes at the end of the last chunk, or of a new one.
     char* Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset);
+    // Whether the chunks are large enough to be made ready ahead by the reserve.
+    bool Reserved() const;
     // A new last chunk of at least Length bytes: made ready ahead, the spare, or fresh.
     void AddChunk(size_t Length);
     // The last chunk's bytes in use now reach End: backs its pages ahead, and has the next chunk

@@ -33,7 +33,7 @@ TEST(PageReserve, MakesABlockReadyOnceAskedAndHandsItOverOnce)
     EXPECT_FALSE(reserve.Take()) << "nothing before it is asked";
     for (int round = 0; round < 3; ++round) {
         reserve.Prepare();
-        reserve.Prepare(); // asked again while the block is under way or ready: still one block
+        reserve.Prepare(); // asked again while the block is under way: nothing more to do
         TPageBlock block = AwaitBlock(reserve);
         ASSERT_TRUE(block) << "round " << round;
         std::memset(block.get(), 'x', kBytes); // the whole block is ours to write
