@@ -48,6 +48,18 @@ bool TIdSocketHandle::Closing() const
     return closing_;
 }
 
+void TIdSocketHandle::NoteReset()
+{
+    MutexLock lock(mutex_);
+    reset_ = true;
+}
+
+bool TIdSocketHandle::ResetSeen() const
+{
+    MutexLock lock(mutex_);
+    return reset_;
+}
+
 void TIdSocketHandle::Allocate()
 {
     const int fd = OpenDescriptor();
@@ -63,6 +75,7 @@ void TIdSocketHandle::Allocate()
     ResetWake();
     fd_ = fd;
     closing_ = false;
+    reset_ = false;
 }
 
 bool TIdSocketHandle::HandleAllocated() const

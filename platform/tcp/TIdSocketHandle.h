@@ -36,7 +36,8 @@ public:
 
     // Reading thread. One read of at most Size bytes, blocking until bytes or the peer's close
     // can be read: how many were read, 0 when the peer has closed; nullopt when the socket is
-    // closed under it. Raises EIdSocketError.
+    // closed under it. Raises EIdSocketError: 10054 when the connection was reset, also when the
+    // writer saw the reset first; the error of the wait when the wait itself fails.
     std::optional<size_t> Receive(char* Buffer, size_t Size);
     // Writing thread. One send, blocking until the socket takes some bytes; returns how many it
     // took. Raises EIdSocketError: 10060 when nothing could be sent by Deadline, 10058 when the
@@ -64,6 +65,9 @@ private:
     int Acquire() EXCLUDES(mutex_);
     void Release() EXCLUDES(mutex_);
     bool Closing() const EXCLUDES(mutex_);
+    // Any thread: a call saw the connection reset; whether one did.
+    void NoteReset() EXCLUDES(mutex_);
+    bool ResetSeen() const EXCLUDES(mutex_);
     // With mutex_ held: until every call inside the descriptor has left.
     void WaitUntilUnused() REQUIRES(mutex_);
 
@@ -88,4 +92,7 @@ private:
     // Raised once the socket is closed, so that a blocked wait ends (an eventfd, or an event
     // object on Windows); -1 when it could not be made.
     const int wake_;
+    // Linux reports a reset once, to whichever call comes first: the other thread's next read
+    // then sees an orderly end. Kept so that both see the reset, as Windows Sockets reports it.
+    bool reset_ GUARDED_BY(mutex_) = false;
 };

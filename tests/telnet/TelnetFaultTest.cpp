@@ -102,22 +102,63 @@ protected:
     std::string text;
 };
 
-TEST_F(TelnetFault, ResetInTheMiddleOfASend)
+// Linux tells a reset to the first call that asks; the outcome must not depend on which thread
+// that is. The send sees it first here: the receive thread is held in its hand-off (this handler
+// runs inside it) until the send has failed, and only then reads the connection's end.
+TEST_F(TelnetFault, ResetInTheMiddleOfASendSeenFirstByTheSend)
+{
+    if (!CloseCanReset())
+        GTEST_SKIP() << "under wine a zero-linger close ends with FIN, not RST: the fake module cannot reset";
+    std::string sendError;
+    telnet.OnDataAvailable = [&](AnsiString Buffer) {
+        ++dataEvents;
+        text += Buffer;
+        if (dataEvents != 1) return;
+        module.PauseReading(true);
+        std::thread resetter([&] {
+            while (!telnet.WriterBusy()) std::this_thread::sleep_for(1ms);
+            module.Reset();
+        });
+        try {
+            telnet.SendText(std::string(64 * 1024 * 1024, 'x'));
+        } catch (const EIdSocketError& e) {
+            sendError = e.Message;
+        }
+        resetter.join();
+    };
+    telnet.OpenSession();
+    ASSERT_TRUE(module.WaitForClient());
+    module.Send("> ");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !sendError.empty(); })) << "the send did not fail";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().receiveThreads == 0; }))
+        << "the receive thread did not end on the reset";
+    EXPECT_EQ(sendError, "Socket Error # 10054\r\nConnection reset by peer.");
+    EXPECT_EQ(dataEvents, 1) << "a reset hands on no empty text, as an orderly close would";
+    EXPECT_TRUE(telnet.IsOpen()) << "the socket stays open until CloseSession";
+    module.PauseReading(false);
+    ExpectWorkingAgain();
+    ExpectNothingLeftBehind();
+}
+
+// The other way round: the receive thread sees the reset and ends; the next command's send is told
+// of the same reset.
+TEST_F(TelnetFault, ResetSeenFirstByTheReadFailsTheNextSendAsAReset)
 {
     if (!CloseCanReset())
         GTEST_SKIP() << "under wine a zero-linger close ends with FIN, not RST: the fake module cannot reset";
     telnet.OpenSession();
     ASSERT_TRUE(module.WaitForClient());
-    module.PauseReading(true);
-    std::thread resetter([&] {
-        std::this_thread::sleep_for(100ms);
-        module.Reset();
-    });
-    EXPECT_THAT([&] { telnet.SendText(std::string(64 * 1024 * 1024, 'x')); },
-                ThrowsMessage<EIdSocketError>(StrEq("Socket Error # 10054\r\nConnection reset by peer.")));
-    resetter.join();
+    // a block handed on first: the receive thread runs, and its end below is the reset's doing
+    module.Send("> ");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return dataEvents == 1; }));
+    module.Reset();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ProcessResources::Now().receiveThreads == 0; }))
+        << "the receive thread did not end on the reset";
+    EXPECT_EQ(dataEvents, 1) << "a reset hands on no empty text, as an orderly close would";
     EXPECT_TRUE(telnet.IsOpen()) << "the socket stays open until CloseSession";
-    module.PauseReading(false);
+    EXPECT_THAT([&] { telnet.SendText("print(1)"); },
+                ThrowsMessage<EIdSocketError>(StrEq("Socket Error # 10054\r\nConnection reset by peer.")));
+    EXPECT_TRUE(telnet.IsOpen());
     ExpectWorkingAgain();
     ExpectNothingLeftBehind();
 }

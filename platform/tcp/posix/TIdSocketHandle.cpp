@@ -94,12 +94,22 @@ std::optional<size_t> TIdSocketHandle::Receive(char* Buffer, size_t Size)
     // there are none, one system call a block instead of two.
     for (;;) {
         const ssize_t n = ::recv(use.fd(), Buffer, Size, MSG_DONTWAIT);
-        if (n >= 0) return size_t(n);
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) TIdStack::RaiseSocketError(errno);
+        if (n > 0) return size_t(n);
+        if (n == 0) {
+            if (ResetSeen()) TIdStack::RaiseSocketError(ECONNRESET);
+            return 0;
+        }
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EAGAIN && error != EWOULDBLOCK) {
+            if (error == ECONNRESET) NoteReset();
+            TIdStack::RaiseSocketError(error);
+        }
         pollfd p[2] = {{use.fd(), POLLIN, 0}, {wake_, POLLIN, 0}};
+        // A wait that fails would fail again at once: the read ends on its error rather than
+        // handing on empty blocks for as long as it lasts.
         while (::poll(p, 2, -1) < 0) {
-            if (errno != EINTR) return std::nullopt;
+            if (errno != EINTR) TIdStack::RaiseSocketError(errno);
         }
         if (p[1].revents != 0) return std::nullopt;
     }
@@ -116,7 +126,9 @@ size_t TIdSocketHandle::Send(const char* Buffer, size_t Size, std::chrono::stead
         if (error == EINTR) continue;
         if (error != EAGAIN && error != EWOULDBLOCK) {
             // A broken connection says EPIPE on Linux, whoever broke it; only our own close is 10058.
-            TIdStack::RaiseSocketError(error == EPIPE && Closing() ? ESHUTDOWN : error);
+            if (error == EPIPE && Closing()) TIdStack::RaiseSocketError(ESHUTDOWN);
+            if (error == ECONNRESET || error == EPIPE) NoteReset();
+            TIdStack::RaiseSocketError(error);
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) TIdStack::RaiseSocketError(ETIMEDOUT);

@@ -139,7 +139,10 @@ std::optional<size_t> TIdSocketHandle::Receive(char* Buffer, size_t Size)
         const int n = ::recv(s, Buffer, int(std::min<size_t>(Size, 0x7FFFFFFF)), 0);
         if (n != SOCKET_ERROR) return size_t(n);
         if (const int error = WSAGetLastError(); error != WSAEWOULDBLOCK) TIdStack::RaiseSocketError(error);
-        if (WaitForSingleObject(ToEvent(wake_), INFINITE) != WAIT_OBJECT_0) return std::nullopt;
+        // A wait that fails would fail again at once: the read ends on its error rather than
+        // handing on empty blocks for as long as it lasts.
+        if (WaitForSingleObject(ToEvent(wake_), INFINITE) != WAIT_OBJECT_0)
+            TIdStack::RaiseSocketError(int(GetLastError()));
         WSANETWORKEVENTS happened{};
         ::WSAEnumNetworkEvents(s, ToEvent(wake_), &happened); // resets the event; a close is seen above
     }
