@@ -42,6 +42,18 @@ int LoopbackClient::tryConnect(std::uint16_t port)
     return connectOnce(port, fd);
 }
 
+int LoopbackClient::tryBind(std::uint16_t port)
+{
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd)
+        return errno;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ? 0 : errno;
+}
+
 void LoopbackClient::send(std::string_view bytes)
 {
     while (!bytes.empty()) {

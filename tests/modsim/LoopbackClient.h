@@ -18,6 +18,8 @@ public:
 
     // One attempt; returns 0 or the errno of the failed connect().
     static int tryConnect(std::uint16_t port);
+    // One bind to 127.0.0.1 at `port`, as any other program's socket would; 0 or the errno.
+    static int tryBind(std::uint16_t port);
 
     bool connected() const { return fd_.valid(); }
     void send(std::string_view bytes);

@@ -196,6 +196,9 @@ TEST(ModuleServer, RestartDropsTheConnectionRefusesWhileBootingAndComesBackFresh
         EXPECT_EQ(client.wasReset(), resets);
 
         EXPECT_EQ(LoopbackClient::tryConnect(server.port()), ECONNREFUSED);
+        // Were the port free while the module boots, any connection of the machine could take it
+        // as its own and keep the module from coming back.
+        EXPECT_EQ(LoopbackClient::tryBind(server.port()), EADDRINUSE) << "the port was left free while booting";
 
         LoopbackClient again(server.port());
         ASSERT_TRUE(again.connected());

@@ -53,35 +53,60 @@ ModuleServer::ModuleServer(Options options, ModuleConfig config, EventLog& log)
     openListener();
 }
 
+namespace {
+
+UniqueFd boundSocket(const in_addr& address, std::uint16_t port, const std::string& name)
+{
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd)
+        throw socketError("socket");
+    const int one = 1;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr = address;
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
+        throw socketError("bind " + name + ":" + std::to_string(port));
+    return fd;
+}
+
+std::uint16_t localPort(const UniqueFd& fd)
+{
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+        throw socketError("getsockname");
+    return ntohs(sa.sin_port);
+}
+
+} // namespace
+
 void ModuleServer::openListener()
 {
     in_addr address{};
     if (::inet_pton(AF_INET, options_.bindAddress.c_str(), &address) != 1)
         throw std::invalid_argument("not an IPv4 address: " + options_.bindAddress);
 
-    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd)
-        throw socketError("socket");
-    const int one = 1;
-    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(options_.port);
-    sa.sin_addr = address;
-    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0)
-        throw socketError("bind " + options_.bindAddress + ":" + std::to_string(options_.port));
+    // While the module boots its listener is shut down but keeps its port, so that no connection
+    // made meanwhile takes the port as its own and keeps the module from coming back. Linux keeps
+    // the port of a shut-down socket only when it was bound by number: a port the system is to
+    // pick is first learnt from another socket, which holds it until the listener has it.
+    UniqueFd picker;
+    std::uint16_t port = options_.port;
+    if (port == 0) {
+        picker = boundSocket(address, 0, options_.bindAddress);
+        port = localPort(picker);
+    }
+    UniqueFd fd = boundSocket(address, port, options_.bindAddress);
     if (::listen(fd.get(), 4) != 0)
         throw socketError("listen");
-
-    socklen_t len = sizeof sa;
-    if (::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&sa), &len) != 0)
-        throw socketError("getsockname");
     // After a restart the module comes back on the same port, even if 0 was asked for. Only the
     // first opening changes it: port() may be read from another thread once the server runs.
-    if (options_.port != ntohs(sa.sin_port))
-        options_.port = ntohs(sa.sin_port);
+    if (options_.port != port)
+        options_.port = port;
     listener_ = std::move(fd);
+    bootingListener_.reset();
 }
 
 void ModuleServer::stop() noexcept
@@ -360,9 +385,10 @@ void ModuleServer::checkRestart(Clock::time_point now)
 
 void ModuleServer::shutDownForRestart(Clock::time_point now)
 {
-    // Closing the listener makes connection attempts fail while the module boots. It goes
+    // Shutting the listener down makes connection attempts fail while the module boots. It goes
     // first, so a client that sees its connection end can rely on the refusal.
-    listener_.reset();
+    ::shutdown(listener_.get(), SHUT_RDWR);
+    bootingListener_ = std::move(listener_);
     if (client_) {
         flushOutput(); // a failing send closes the client
         if (client_ && module_.config().restartResets)

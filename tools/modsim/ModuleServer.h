@@ -74,6 +74,8 @@ private:
     LuaConsole console_;
     TelnetFilter telnet_;
     UniqueFd listener_;
+    // The listener shut down while the module boots, holding its port until the next one opens.
+    UniqueFd bootingListener_;
     UniqueFd client_;
     UniqueFd wakeRead_;
     UniqueFd wakeWrite_;
