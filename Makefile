@@ -89,7 +89,7 @@ test-windows: deps
 	@[ -f build/windows/build.ninja ] || cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 	mkdir -p $(WINEPREFIX_DIR)
-	$(WINE_ENV) xvfb-run -a -s '-screen 0 2560x1600x24' sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
+	$(WINE_ENV) tests/support/with-xvfb.sh -s '-screen 0 2560x1600x24' sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
 	  wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null; \
 	  ctest --preset windows -j 2; rc=$$?; wineserver -k; exit $$rc'
 
