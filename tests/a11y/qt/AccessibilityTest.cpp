@@ -68,12 +68,13 @@ protected:
         return nodes;
     }
 
-    // The events the client recorded, gathered until Wanted has come (or 10 s have passed).
-    QJsonArray EventsUntil(const std::function<bool(const QJsonObject&)>& Wanted)
+    // The events the client recorded, gathered until Wanted has come (or Patience has passed).
+    QJsonArray EventsUntil(const std::function<bool(const QJsonObject&)>& Wanted,
+                           std::chrono::milliseconds Patience = 10s)
     {
         QJsonArray all;
         bool seen = false;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + Patience;
         while (!seen && std::chrono::steady_clock::now() < deadline) {
             for (const QJsonValue& event : client->Ask("events").toArray()) {
                 all.append(event);
@@ -82,6 +83,38 @@ protected:
             if (!seen) ProcessEventsFor(20ms);
         }
         return all;
+    }
+
+    // Starts the client's recording, and returns once the window's events reach it. The client's
+    // registration goes to the window through the AT-SPI registry, later than the client hears
+    // back; until it is in, the window raises nothing. A focus step to the address box and back
+    // shows when it is: the window's own events are left out of it (only focus events come of
+    // it, which no test counts), and what it raised is taken before the test's own step.
+    void Listen()
+    {
+        ASSERT_TRUE(client->Ask("listen").toObject()["ok"].toBool());
+        const auto focused = [](const std::string& Name) {
+            return [Name](const QJsonObject& E) {
+                return Str(E["type"]) == "object:state-changed:focused" && E["detail1"].toInt() == 1 &&
+                       Str(E["name"]) == Name;
+            };
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        bool heard = false;
+        while (!heard && std::chrono::steady_clock::now() < deadline) {
+            WindowDriver::PressTab(*Form1, true);
+            heard = Seen(EventsUntil(focused("IP"), 500ms), focused("IP"));
+            WindowDriver::PressTab(*Form1, false);
+        }
+        ASSERT_TRUE(heard) << "the window's events never reached the client";
+        ASSERT_TRUE(Seen(EventsUntil(focused("OPEN")), focused("OPEN")));
+    }
+
+    static bool Seen(const QJsonArray& Events, const std::function<bool(const QJsonObject&)>& Wanted)
+    {
+        for (const QJsonValue& event : Events)
+            if (Wanted(event.toObject())) return true;
+        return false;
     }
 
     // The control the client finds focused, once it is Expected (its cache follows the focus
@@ -180,7 +213,7 @@ TEST_F(AccessibilityTest, HiddenAndClippedControlsAreNotOfferedAsShown)
 
 TEST_F(AccessibilityTest, PasswordValueIsWithheldAlsoWhileTyping)
 {
-    ASSERT_TRUE(client->Ask("listen").toObject()["ok"].toBool());
+    ASSERT_NO_FATAL_FAILURE(Listen());
     WindowDriver::Type(Form1->Edit4, u"secret123");
     WindowDriver::Type(Form1->Edit3, u"HomeNet");
     ASSERT_EQ(Form1->Edit4->Text(), "secret123");
@@ -242,7 +275,7 @@ TEST_F(AccessibilityTest, ReceivedBlockRaisesTextInsertedWhereItWasAdded)
     ASSERT_TRUE(module.WaitForClient());
     ASSERT_NO_FATAL_FAILURE(Receive(module, "first\r\n"));
     const int before = client->Ask("text Module output").toObject()["count"].toInt();
-    ASSERT_TRUE(client->Ask("listen").toObject()["ok"].toBool());
+    ASSERT_NO_FATAL_FAILURE(Listen());
 
     ASSERT_NO_FATAL_FAILURE(Receive(module, "nil\r\n"));
     const QJsonArray events = EventsUntil([](const QJsonObject& E) { return IsInsert(E); });
@@ -261,7 +294,7 @@ TEST_F(AccessibilityTest, FloodRaisesFewTextEventsThatTogetherHoldEveryLine)
     FakeModule module;
     PressOpen(std::to_string(module.Port()));
     ASSERT_TRUE(module.WaitForClient());
-    ASSERT_TRUE(client->Ask("listen").toObject()["ok"].toBool());
+    ASSERT_NO_FATAL_FAILURE(Listen());
     constexpr int kBlocks = 400;
     const auto start = std::chrono::steady_clock::now();
     std::string expected;
@@ -288,7 +321,7 @@ TEST_F(AccessibilityTest, FloodRaisesFewTextEventsThatTogetherHoldEveryLine)
 TEST_F(AccessibilityTest, StatusLineChangeRaisesNameChange)
 {
     FakeModule module;
-    ASSERT_TRUE(client->Ask("listen").toObject()["ok"].toBool());
+    ASSERT_NO_FATAL_FAILURE(Listen());
     for (const char* status : {"Connect", "Disconnect"}) {
         SCOPED_TRACE(status);
         PressOpen(std::to_string(module.Port()));
