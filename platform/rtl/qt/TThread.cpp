@@ -75,6 +75,35 @@ private:
     std::function<void(bool)> finish_;
 };
 
+// The way into one receiver, shared with the routes of the threads that post to it: the receiver
+// while it takes posts, and the lock a post holds. A thread may still be leaving Post when the
+// application object deletes the receiver; it then holds only this, never the receiver's memory.
+class HandOffGate {
+public:
+    explicit HandOffGate(QObject* Receiver) : receiver_(Receiver) {}
+
+    // Any thread. Queues Event (Qt owns it from here) or, once the gate is shut, deletes it and
+    // returns false.
+    bool Post(std::unique_ptr<HandOffEvent> Event) EXCLUDES(mutex_)
+    {
+        MutexLock lock(mutex_);
+        if (receiver_ == nullptr) return false;
+        QCoreApplication::postEvent(receiver_, Event.release());
+        return true;
+    }
+
+    // Main thread. Every post before this is queued; every one after it is refused.
+    void Shut() EXCLUDES(mutex_)
+    {
+        MutexLock lock(mutex_);
+        receiver_ = nullptr;
+    }
+
+private:
+    Mutex mutex_;
+    QObject* receiver_ GUARDED_BY(mutex_);
+};
+
 // Lives on the main thread as a child of the application object and runs what is posted to it.
 // Once the message loop has ended it takes nothing more: what is queued is dropped (and so
 // cancelled) and a later post is refused. A thread started after that (a test that runs the
@@ -96,23 +125,19 @@ public:
         return receiver;
     }
 
-    // Any thread. Queues Event (Qt owns it from here) or, once the loop has ended, deletes it
-    // and returns false.
-    bool Post(std::unique_ptr<HandOffEvent> Event) EXCLUDES(mutex_)
-    {
-        MutexLock lock(mutex_);
-        if (closed_) return false;
-        QCoreApplication::postEvent(this, Event.release());
-        return true;
-    }
+    // Main thread, as the application object deletes its children: what was queued goes with the
+    // receiver, and so is cancelled.
+    ~HandOffReceiver() override { gate_->Shut(); }
+    HandOffReceiver(const HandOffReceiver&) = delete;
+    HandOffReceiver& operator=(const HandOffReceiver&) = delete;
+
+    // Any thread: the way a thread started now posts to this receiver.
+    std::shared_ptr<HandOffGate> Gate() const { return gate_; }
 
     // Main thread, once the message loop has ended.
-    void Close() EXCLUDES(mutex_)
+    void Close()
     {
-        {
-            MutexLock lock(mutex_);
-            closed_ = true;
-        }
+        gate_->Shut();
         setObjectName(QString()); // no longer found by threads started from now on
         // Every post before the close is in the queue now; dropping it cancels its hand-off.
         QCoreApplication::removePostedEvents(this, HandOffEvent::Kind());
@@ -128,16 +153,15 @@ protected:
     }
 
 private:
-    using QObject::QObject;
+    explicit HandOffReceiver(QObject* Parent) : QObject(Parent) {}
 
-    Mutex mutex_;
-    bool closed_ GUARDED_BY(mutex_) = false;
+    const std::shared_ptr<HandOffGate> gate_ = std::make_shared<HandOffGate>(this);
 };
 
 } // namespace
 
 struct TThread::HandOffRoute {
-    HandOffReceiver* receiver;
+    std::shared_ptr<HandOffGate> gate;
 };
 
 bool TThread::IsMainThread()
@@ -154,18 +178,19 @@ void TThread::CancelPendingHandOffs()
 
 std::shared_ptr<const TThread::HandOffRoute> TThread::CurrentRoute()
 {
-    return std::make_shared<const HandOffRoute>(HandOffRoute{HandOffReceiver::Find()});
+    HandOffReceiver* receiver = HandOffReceiver::Find();
+    return std::make_shared<const HandOffRoute>(HandOffRoute{receiver != nullptr ? receiver->Gate() : nullptr});
 }
 
 void TThread::NameCurrentThread(const char* Name) { ::pthread_setname_np(::pthread_self(), Name); }
 
 bool TThread::RouteOpen(const HandOffRoute* Route)
 {
-    return Route != nullptr && Route->receiver != nullptr && QCoreApplication::instance() != nullptr &&
+    return Route != nullptr && Route->gate != nullptr && QCoreApplication::instance() != nullptr &&
            !QCoreApplication::closingDown();
 }
 
 bool TThread::Post(const HandOffRoute* Route, HandOffDelivery Routine)
 {
-    return Route->receiver->Post(std::make_unique<HandOffEvent>(std::move(Routine)));
+    return Route->gate->Post(std::make_unique<HandOffEvent>(std::move(Routine)));
 }
