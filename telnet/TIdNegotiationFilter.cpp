@@ -23,6 +23,11 @@ struct ReplyRule {
 
 // Only WILL ECHO, WILL END-OF-RECORD, DO ECHO and DO TERMINAL-TYPE are accepted; the first rule
 // that matches a request decides. Nothing is remembered: a repeated request is answered again.
+// RFC 1143 asks a party to keep each option's state and to leave unanswered a request that would
+// not change it, so that two parties cannot answer each other for ever. This client departs from
+// that on purpose: its answers are a fixed function of the request, the same bytes whatever came
+// before, which keeps the filter free of per-option state that would have to outlive a block and
+// a connection. A peer that keeps RFC 1143's state does not answer an answer, so no loop starts.
 constexpr ReplyRule kReplyPolicy[] = {
     {WILL, TelnetOption::ECHO, DO, tcmPeerEchoes},
     {WILL, TelnetOption::END_OF_RECORD, DO, kNoStatus},
@@ -88,6 +93,11 @@ void Answer(uint8_t Request, uint8_t Option, TIdNegotiationPeer& Peer)
 
 } // namespace
 
+// RFC 1091 asks for the IS reply only to SB TERMINAL-TYPE SEND. This client answers any
+// subnegotiation whose last data byte is SEND, whatever its option byte, on purpose: of the
+// options it agrees to, only TERMINAL-TYPE has a subnegotiation, and a peer sends SB only for an
+// option agreed, so the option byte would tell nothing more; the answer stays a function of the
+// data counted, with no option byte to keep from one block to the next.
 void TIdNegotiationFilter::AnswerTerminalType(int Count, std::optional<uint8_t> LastData, TIdNegotiationPeer& Peer)
 {
     if (Count == 0 || LastData != TerminalTypeCommand::SEND) return;

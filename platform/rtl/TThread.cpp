@@ -1,38 +1,16 @@
 #include "TThread.h"
 
-#include <atomic>
-#include <chrono>
 #include <system_error>
 #include <thread>
 
 #include "MainThread.h"
 #include "MutexLock.h"
 
-namespace {
-
-// How long a thread whose hand-off was posted watches for its end before it sleeps. The main
-// thread takes a received block in tens of microseconds; a sleeping thread takes as long again
-// to be woken on a busy or virtual machine, once per block while the module floods.
-constexpr auto kWatchHandOff = std::chrono::microseconds(50);
-
-// Tells the processor that this thread spins, where the compiler knows how.
-void SpinPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-} // namespace
-
 struct TThread::HandOff {
     enum class State { Pending, Running, Done, Cancelled };
     std::function<void()> Method;
     State state = State::Pending;
     std::exception_ptr error;
-    // Set with state once it is Done or Cancelled here, for a watch without the mutex; a refusal
-    // leaves it unset and is seen under the mutex after the watch.
-    std::atomic<bool> ended{false};
 };
 
 void TThread::Launch(std::function<void()> Body) { std::thread(std::move(Body)).detach(); }
@@ -80,7 +58,6 @@ void TThread::RunHandOff(const std::shared_ptr<HandOff>& Request)
         MutexLock lock(mutex_);
         Request->error = error;
         Request->state = HandOff::State::Done;
-        Request->ended.store(true, std::memory_order_release);
     }
     changed_.NotifyAll();
 }
@@ -89,21 +66,9 @@ void TThread::CancelHandOff(const std::shared_ptr<HandOff>& Request)
 {
     {
         MutexLock lock(mutex_);
-        if (Request->state == HandOff::State::Pending) {
-            Request->state = HandOff::State::Cancelled;
-            Request->ended.store(true, std::memory_order_release);
-        }
+        if (Request->state == HandOff::State::Pending) Request->state = HandOff::State::Cancelled;
     }
     changed_.NotifyAll();
-}
-
-void TThread::WatchForEnd(const HandOff& Request)
-{
-    // On one processor the main thread cannot run meanwhile.
-    static const bool worthIt = std::thread::hardware_concurrency() != 1;
-    if (!worthIt) return;
-    const auto until = std::chrono::steady_clock::now() + kWatchHandOff;
-    while (!Request.ended.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) SpinPause();
 }
 
 void TThread::Synchronize(const std::function<void()>& Method)
@@ -137,7 +102,6 @@ void TThread::Synchronize(const std::function<void()>& Method)
         throw EThread("The main thread's message loop has ended");
     }
 
-    WatchForEnd(*request);
     MutexLock lock(mutex_);
     while (request->state != HandOff::State::Done && request->state != HandOff::State::Cancelled) changed_.Wait(mutex_);
     pending_.reset();

@@ -68,8 +68,6 @@ private:
 
     void RunHandOff(const std::shared_ptr<HandOff>& Request) EXCLUDES(mutex_);
     void CancelHandOff(const std::shared_ptr<HandOff>& Request) EXCLUDES(mutex_);
-    // Own thread, from Synchronize: waits awake a little for Request to end, before sleeping.
-    static void WatchForEnd(const HandOff& Request);
     void Finish() EXCLUDES(mutex_);
 
     // The backend's part. Main thread, from Start: the route for a thread starting now.

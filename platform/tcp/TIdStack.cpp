@@ -1,8 +1,12 @@
 #include "TIdStack.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
+
+#include "AddressInfo.h"
 
 uint32_t TIdStack::ResolveHost(const std::string& Host, const std::function<uint32_t(const std::string&)>& LookUp)
 {
@@ -23,6 +27,30 @@ bool TIdStack::LiteralAddress(const std::string& Host, uint32_t& Address)
         return true;
     }
     return ParseDottedQuad(Host, Address);
+}
+
+uint32_t TIdStack::LookUpName(const std::string& Host)
+{
+    // Windows' own headers name these numbers too, as macros: unqualified, either name will do.
+    using namespace IdWsa;
+    if (Host.empty() || Host.find('\0') != std::string::npos) RaiseWsaError(WSAHOST_NOT_FOUND);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int result = ::getaddrinfo(Host.c_str(), nullptr, &hints, &found);
+    if (result != 0 || found == nullptr) RaiseWsaError(result != 0 ? WsaResolveCode(result, errno) : WSANO_DATA);
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(found, ::freeaddrinfo);
+    return reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+}
+
+void TIdStack::RaiseSocketError(int Errno) { RaiseWsaError(WsaCode(Errno)); }
+
+void TIdStack::RaiseWsaError(int Code)
+{
+    std::string text = WsaErrorText(Code);
+    if (text.empty()) text = SystemErrorText(Code);
+    throw EIdSocketError(Code, text);
 }
 
 bool TIdStack::ParseDottedQuad(const std::string& Text, uint32_t& Address)

@@ -88,4 +88,12 @@ public:
 
     // Any thread. Raises EIdSocketError for an errno value.
     [[noreturn]] static void RaiseSocketError(int Errno);
+
+private:
+    // Raises EIdSocketError for a Windows Sockets number, with its text (the system's own where
+    // WsaErrorText has none).
+    [[noreturn]] static void RaiseWsaError(int Code);
+    // The backend's part: the system's own text for a Windows Sockets number; empty where the
+    // system has none.
+    static std::string SystemErrorText(int Code);
 };

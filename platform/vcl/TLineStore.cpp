@@ -12,13 +12,6 @@ namespace {
 constexpr size_t kMostChunkBytes = size_t(2) << 20;
 constexpr size_t kLeastChunkBytes = 64;
 constexpr size_t kChunksInBound = 16;
-// A chunk's pages are asked for this far ahead of its use: few calls, little memory taken early.
-constexpr size_t kPopulateAhead = size_t(64) << 10;
-// Chunks this large are made ready ahead: a smaller store (a tight bound) gains too little for a
-// thread. The next is asked for once the last is this share full: a flood gets there within a
-// few blocks, a module's ordinary output hardly ever.
-constexpr size_t kReservedChunkBytes = kMostChunkBytes;
-constexpr size_t kAskNextAfterShare = 8;
 
 size_t ColumnsOrOne(int Columns) { return Columns > 0 ? size_t(Columns) : 1; }
 
@@ -26,7 +19,7 @@ size_t ColumnsOrOne(int Columns) { return Columns > 0 ? size_t(Columns) : 1; }
 
 TLineStore::TLineStore(const TCellDecoder& Decoder, size_t Limit)
     : decoder_(&Decoder), limit_(Limit),
-      chunkBytes_(std::clamp(Limit / kChunksInBound, kLeastChunkBytes, kMostChunkBytes)), reserve_(chunkBytes_)
+      chunkBytes_(std::clamp(Limit / kChunksInBound, kLeastChunkBytes, kMostChunkBytes))
 {
 }
 
@@ -42,58 +35,33 @@ uint32_t TLineStore::CellsEntry(std::string_view Bytes) const
     return uint32_t(count.Cells) | (count.AnyWide ? kWideMark : 0);
 }
 
-char* TLineStore::Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset)
+char* TLineStore::TakeRoom(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset)
 {
     if (chunks_.empty() || chunks_.back().size - chunks_.back().used < Length) AddChunk(Length);
     Chunk& chunk = chunks_.back();
     ChunkIndex = uint32_t(firstChunk_ + chunks_.size() - 1);
     Offset = uint32_t(chunk.used);
     chunk.used += Length;
-    Grown(chunk, chunk.used);
     chunkBytesUsed_ += Length;
     return chunk.data.get() + Offset;
 }
 
-bool TLineStore::Reserved() const { return chunkBytes_ >= kReservedChunkBytes; }
-
 void TLineStore::AddChunk(size_t Length)
 {
-    // A block made ready goes first, so that none stays waiting once the spare takes over.
-    if (TPageBlock ready = Reserved() && Length <= chunkBytes_ ? reserve_.Take() : TPageBlock{}) {
-        chunks_.push_back({std::move(ready), chunkBytes_, 0, chunkBytes_});
-    } else if (spare_.data && spare_.size >= Length) {
+    if (spare_.data && spare_.size >= Length) {
         chunks_.push_back(std::move(spare_));
         chunks_.back().used = 0;
-        chunks_.back().nextAsked = false;
         spare_ = {};
     } else {
         const size_t size = std::max(chunkBytes_, Length);
-        chunks_.push_back({AllocatePages(size), size, 0, 0});
+        chunks_.push_back({AllocatePages(size), size, 0});
     }
-}
-
-void TLineStore::Grown(Chunk& Last, size_t End)
-{
-    Populate(Last, End);
-    // Once a chunk has gone for the bound, the spare comes next: written before, and as cheap.
-    if (Last.nextAsked || !Reserved() || firstChunk_ != 0) return;
-    if (End < Last.size / kAskNextAfterShare) return;
-    Last.nextAsked = true;
-    reserve_.Prepare();
-}
-
-void TLineStore::Populate(Chunk& Into, size_t End)
-{
-    if (End <= Into.populated) return;
-    const size_t until = std::min(Into.size, std::max(End, Into.populated + kPopulateAhead));
-    PopulatePages(Into.data.get() + Into.populated, until - Into.populated);
-    Into.populated = until;
 }
 
 void TLineStore::Add(std::string_view Bytes)
 {
     Entry entry{};
-    char* place = Reserve(Bytes.size(), entry.chunk, entry.offset);
+    char* place = TakeRoom(Bytes.size(), entry.chunk, entry.offset);
     if (!Bytes.empty()) std::memcpy(place, Bytes.data(), Bytes.size());
     entry.length = uint32_t(Bytes.size());
     entry.cells = CellsEntry(Bytes);
@@ -116,14 +84,13 @@ void TLineStore::SetLast(std::string_view First, std::string_view Second)
     const size_t length = First.size() + Second.size();
     if (!(atEnd && last.size - entry.offset >= length)) {
         uint32_t chunk = 0, offset = 0;
-        char* place = Reserve(length, chunk, offset);
+        char* place = TakeRoom(length, chunk, offset);
         std::memmove(place, First.data(), First.size());
         entry.chunk = chunk;
         entry.offset = offset;
     } else {
         last.used = entry.offset + length;
         chunkBytesUsed_ += length;
-        Grown(last, last.used);
     }
     char* data = ChunkOf(entry).data.get() + entry.offset;
     if (!Second.empty()) std::memcpy(data + First.size(), Second.data(), Second.size());

@@ -9,10 +9,7 @@
 // all the memory; the area shows only the newest rows and has no scrolling back anyway. The last
 // line always stays, also when it alone is larger than the bound. The chunk that goes is kept for
 // the next one: memory written before costs far less to write again than fresh pages, so past the
-// bound a flood runs in memory it has written before. Until then, a store of large chunks that
-// fills them has the next chunk made ready on a thread of its own once the last one is an eighth
-// full (TPageReserve), so fresh pages are backed beside the owner's work rather than inside it:
-// up to one chunk more in memory. A store that holds a few screens never starts that thread.
+// bound a flood runs in memory it has written before.
 // Not thread-safe: every method runs on the thread that owns the store (the main thread for a
 // memo's).
 
@@ -24,7 +21,6 @@
 #include <vector>
 
 #include "PageMemory.h"
-#include "TPageReserve.h"
 #include "TTerminalCell.h"
 
 // One row of a laid-out line: the line's index and the bytes [Begin, End) the row shows.
@@ -95,21 +91,13 @@ private:
         TPageBlock data;
         size_t size;
         size_t used;
-        size_t populated;       // the bytes from the start whose pages have been asked for
-        bool nextAsked = false; // the next chunk has been asked of the reserve
     };
     static constexpr uint32_t kWideMark = 0x80000000u;
 
-    // Room for Length bytes at the end of the last chunk, or of a new one.
-    char* Reserve(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset);
-    // Whether the chunks are large enough to be made ready ahead by the reserve.
-    bool Reserved() const;
-    // A new last chunk of at least Length bytes: made ready ahead, the spare, or fresh.
+    // Takes Length bytes at the end of the last chunk, or of a new one, and tells where they are.
+    char* TakeRoom(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset);
+    // A new last chunk of at least Length bytes: the spare, or fresh.
     void AddChunk(size_t Length);
-    // The last chunk's bytes in use now reach End: backs its pages ahead, and has the next chunk
-    // made ready once this one is well begun while the store grows toward its bound.
-    void Grown(Chunk& Last, size_t End);
-    static void Populate(Chunk& Into, size_t End);
     void SetLast(std::string_view First, std::string_view Second);
     uint32_t CellsEntry(std::string_view Bytes) const;
     Chunk& ChunkOf(const Entry& Line) { return chunks_[Line.chunk - firstChunk_]; }
@@ -122,7 +110,6 @@ private:
     size_t chunkBytes_;
     std::deque<Chunk> chunks_;
     Chunk spare_{};           // the last chunk dropped, kept for the next one
-    TPageReserve reserve_;    // the next chunk, while the store grows to its bound
     uint32_t firstChunk_ = 0; // the number of chunks_.front()
     size_t chunkBytesUsed_ = 0;
     std::deque<Entry> index_;

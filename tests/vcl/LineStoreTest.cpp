@@ -205,10 +205,10 @@ TEST(LineStore, PlainTextRunsCountAsDecodedWhereverOtherBytesFall)
     EXPECT_EQ(MeasureCells(std::string(32768, 'x') + kHan).Cells, 32770u);
 }
 
-TEST(LineStore, LinesReadBackAcrossTheChunksPagesAskedForAhead)
+TEST(LineStore, FloodSizedLinesReadBackAcrossChunks)
 {
-    // Blocks of a flood's size fill several stretches of a chunk's pages and go on into new chunks,
-    // also where the last line grows in place across a stretch's end.
+    // Blocks of a flood's size fill a chunk and go on into new ones, also where the last line
+    // grows in place up to a chunk's end and has to move.
     TLineStore store;
     store.Add({});
     std::vector<std::string> added;

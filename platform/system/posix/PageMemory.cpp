@@ -1,9 +1,7 @@
 #include "PageMemory.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
-#include <cstdint>
 #include <new>
 
 namespace {
@@ -30,18 +28,4 @@ TPageBlock AllocatePages(size_t Bytes)
     ::madvise(block, Bytes / kLargePageBytes * kLargePageBytes, MADV_HUGEPAGE);
 #endif
     return TPageBlock(block, TPageFree{kLargePageBytes});
-}
-
-void PopulatePages(void* Begin, size_t Bytes)
-{
-#ifdef MADV_POPULATE_WRITE
-    static const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    if (Bytes == 0) return;
-    // From the start of its page: the page may hold other data of ours, which backing it leaves as it is.
-    const size_t intoPage = reinterpret_cast<uintptr_t>(Begin) % page;
-    ::madvise(static_cast<char*>(Begin) - intoPage, Bytes + intoPage, MADV_POPULATE_WRITE);
-#else
-    (void)Begin;
-    (void)Bytes;
-#endif
 }

@@ -1,29 +1,11 @@
 #include "TIdStack.h"
 
-#include <arpa/inet.h>
 #include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <cerrno>
-#include <memory>
 
-uint32_t TIdStack::LookUpName(const std::string& Host)
-{
-    if (Host.empty() || Host.find('\0') != std::string::npos)
-        throw EIdSocketError(IdWsa::WSAHOST_NOT_FOUND, WsaErrorText(IdWsa::WSAHOST_NOT_FOUND));
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int result = ::getaddrinfo(Host.c_str(), nullptr, &hints, &found);
-    if (result != 0 || found == nullptr) {
-        const int code = result != 0 ? WsaResolveCode(result, errno) : IdWsa::WSANO_DATA;
-        throw EIdSocketError(code, WsaErrorText(code));
-    }
-    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> guard(found, ::freeaddrinfo);
-    return reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
-}
+// The system knows errno values, not Windows Sockets numbers: WsaErrorText is all there is.
+std::string TIdStack::SystemErrorText(int /*Code*/) { return {}; }
 
 int TIdStack::WsaCode(int Errno)
 {
@@ -90,10 +72,4 @@ int TIdStack::WsaResolveCode(int LookupError, int Errno)
     case EAI_SYSTEM: return WsaCode(Errno);
     default: return WSANO_RECOVERY;
     }
-}
-
-void TIdStack::RaiseSocketError(int Errno)
-{
-    const int code = WsaCode(Errno);
-    throw EIdSocketError(code, WsaErrorText(code));
 }

@@ -1,5 +1,7 @@
 #include "TCodePageCells.h"
 
+#include "Unicode.h"
+
 namespace {
 
 // The one character Bytes convert to (one UTF-16 unit or a surrogate pair), or 0 when they are
@@ -8,9 +10,9 @@ char32_t OneCharacter(UINT CodePage, const char* Bytes, int Length)
 {
     wchar_t units[4];
     const int count = MultiByteToWideChar(CodePage, MB_ERR_INVALID_CHARS, Bytes, Length, units, 4);
-    if (count == 1 && !(units[0] >= 0xD800 && units[0] <= 0xDFFF)) return units[0];
-    if (count == 2 && units[0] >= 0xD800 && units[0] <= 0xDBFF && units[1] >= 0xDC00 && units[1] <= 0xDFFF)
-        return 0x10000 + ((char32_t(units[0]) - 0xD800) << 10) + (char32_t(units[1]) - 0xDC00);
+    if (count == 1 && !Unicode::IsSurrogate(units[0])) return units[0];
+    if (count == 2 && Unicode::IsHighSurrogate(units[0]) && Unicode::IsLowSurrogate(units[1]))
+        return Unicode::FromSurrogates(units[0], units[1]);
     return 0;
 }
 

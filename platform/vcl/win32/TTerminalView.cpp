@@ -9,6 +9,7 @@
 #include "NativeWindow.h"
 #include "TControl.h"
 #include "TTerminalAccessible.h"
+#include "Unicode.h"
 
 namespace {
 
@@ -43,15 +44,10 @@ using Brush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, ObjectDeleter>;
 // takes both of its units, the advance on the first.
 void Append(std::wstring& Text, std::vector<INT>& Advances, char32_t Code, int Width)
 {
-    if (Code > 0xFFFF) {
-        Text.push_back(wchar_t(0xD800 + ((Code - 0x10000) >> 10)));
-        Text.push_back(wchar_t(0xDC00 + ((Code - 0x10000) & 0x3FF)));
-        Advances.push_back(Width);
-        Advances.push_back(0);
-        return;
-    }
-    Text.push_back(wchar_t(Code));
+    const size_t before = Text.size();
+    Unicode::AppendUtf16(Text, Code);
     Advances.push_back(Width);
+    if (Text.size() - before == 2) Advances.push_back(0);
 }
 
 // A combining mark drawn over the cell at Left, Width pixels wide; cut out of a control's block.
@@ -91,9 +87,8 @@ void Compose(std::u32string& Cluster)
     Cluster.clear();
     for (size_t i = 0; i < size_t(length); ++i) {
         char32_t code = composed[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < size_t(length) && composed[i + 1] >= 0xDC00 &&
-            composed[i + 1] <= 0xDFFF)
-            code = 0x10000 + ((code - 0xD800) << 10) + (char32_t(composed[++i]) - 0xDC00);
+        if (Unicode::IsHighSurrogate(code) && i + 1 < size_t(length) && Unicode::IsLowSurrogate(composed[i + 1]))
+            code = Unicode::FromSurrogates(code, composed[++i]);
         Cluster.push_back(code);
     }
 }
