@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "TLineStore.h"
+#include "TShiftState.h"
 #include "TTerminalLayout.h"
-#include "VclTypes.h"
 
 class QPainter;
 

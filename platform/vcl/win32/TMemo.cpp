@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "NativeWindow.h"
 #include "TCodePageCells.h"
 #include "TTerminalView.h"
 
@@ -23,12 +24,17 @@ TMemo::TMemo(TComponent* AOwner, TControl* AParent)
     view->KeyPressed = [this](uint16_t Key, TShiftState Shift, const std::string& Text) {
         KeyPressed(Key, Shift, Text);
     };
+    view->Background = [this] { return NativeWindow::ColorRef(Color()); };
+    view->Ink = [this] { return NativeWindow::ColorRef(Font().Color); };
+    view->AccessibleName = [this] { return NativeWindow::Wide(AccessibleName()); };
 }
 
 TMemo::~TMemo()
 {
     if (TTerminalView* view = View(*this)) {
         view->KeyPressed = nullptr;
+        view->Background = view->Ink = nullptr;
+        view->AccessibleName = nullptr;
         view->SetStore(nullptr);
     }
 }
