@@ -1,5 +1,7 @@
 #include "TMemo.h"
 
+#include "TTerminalView.h"
+
 namespace {
 
 constexpr uint16_t kBackspace = 8;
@@ -10,6 +12,32 @@ bool Printable(const AnsiString& Text)
 }
 
 } // namespace
+
+TMemo::TMemo(TComponent* AOwner, TControl* AParent)
+    : TControl(AOwner, AParent, NewView(AParent)), store_(std::make_unique<TLineStore>(Cells()))
+{
+    lines_ = std::make_unique<TStrings>(*store_, [this] { Repaint(); });
+    TTerminalView* view = View();
+    view->SetStore(store_.get());
+    view->KeyPressed = [this](uint16_t Key, TShiftState Shift, const std::string& Text) {
+        KeyPressed(Key, Shift, Text);
+    };
+    BindView(*view, true);
+}
+
+TMemo::~TMemo()
+{
+    if (TTerminalView* view = View()) {
+        BindView(*view, false);
+        view->KeyPressed = nullptr;
+        view->SetStore(nullptr);
+    }
+}
+
+void TMemo::Repaint()
+{
+    if (TTerminalView* view = View()) view->StoreChanged();
+}
 
 void TMemo::KeyPressed(uint16_t Key, TShiftState Shift, const AnsiString& Text)
 {

@@ -11,6 +11,8 @@
 #include "TLineStore.h"
 #include "TStrings.h"
 
+class TTerminalView;
+
 class TMemo : public TControl {
 public:
     TMemo(TComponent* AOwner, TControl* AParent);
@@ -27,8 +29,16 @@ public:
 
 private:
     void KeyPressed(uint16_t Key, TShiftState Shift, const AnsiString& Text);
-    // The backend's part: has the shown rows drawn again from the store.
+    // Has the shown rows drawn again from the store; the view tells screen readers.
     void Repaint();
+
+    // The backend's part: a view for a memo on Parent, whose window the memo's is; the view behind
+    // the memo's window (nullptr once that has gone); how the backend's text becomes cells; and
+    // what else the view takes from the memo, from now on (Bound) or no longer.
+    static TNativeControl* NewView(TControl* Parent);
+    TTerminalView* View() const;
+    static const TCellDecoder& Cells();
+    void BindView(TTerminalView& View, bool Bound);
 
     std::unique_ptr<TLineStore> store_;
     std::unique_ptr<TStrings> lines_;

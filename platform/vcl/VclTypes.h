@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "TShiftState.h"
+
 class TComponent;
 
 // 0x00BBGGRR for plain colours; the high bit marks a colour of the system's scheme.
@@ -12,16 +14,6 @@ constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clWindowText = 0x80000008;
 constexpr TColor clBtnFace = 0x8000000F;
-
-enum TShiftStateFlag : uint8_t {
-    ssShift = 1 << 0,
-    ssAlt = 1 << 1,
-    ssCtrl = 1 << 2,
-    ssLeft = 1 << 3,
-    ssRight = 1 << 4,
-    ssMiddle = 1 << 5,
-};
-using TShiftState = uint8_t; // a set of TShiftStateFlag
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TAlign { alNone, alBottom };

@@ -1,40 +1,13 @@
 #include "TMemo.h"
 
-#include "TTerminalAccessible.h"
 #include "TTerminalView.h"
 
-namespace {
-
 // Owned by the parent widget.
-TTerminalView* NewView(TControl* Parent) { return new TTerminalView(Parent->Handle()); }
+TNativeControl* TMemo::NewView(TControl* Parent) { return new TTerminalView(Parent->Handle()); }
 
-TTerminalView* View(const TControl& Memo) { return static_cast<TTerminalView*>(Memo.Handle()); }
+TTerminalView* TMemo::View() const { return static_cast<TTerminalView*>(Handle()); }
 
-} // namespace
+const TCellDecoder& TMemo::Cells() { return Utf8Cells(); }
 
-TMemo::TMemo(TComponent* AOwner, TControl* AParent)
-    : TControl(AOwner, AParent, NewView(AParent)), store_(std::make_unique<TLineStore>())
-{
-    lines_ = std::make_unique<TStrings>(*store_, [this] { Repaint(); });
-    TTerminalView* view = View(*this);
-    view->SetStore(store_.get());
-    view->KeyPressed = [this](uint16_t Key, TShiftState Shift, const std::string& Text) {
-        KeyPressed(Key, Shift, Text);
-    };
-}
-
-TMemo::~TMemo()
-{
-    if (TTerminalView* view = View(*this)) {
-        view->KeyPressed = nullptr;
-        view->SetStore(nullptr);
-    }
-}
-
-void TMemo::Repaint()
-{
-    if (TTerminalView* view = View(*this)) {
-        view->StoreChanged();
-        TTerminalAccessible::StoreChanged(view);
-    }
-}
+// The view paints in its widget's palette and is named through its widget, both the control's.
+void TMemo::BindView(TTerminalView&, bool) {}

@@ -4,6 +4,9 @@
 // role of its kind; a password box's value withheld; a control that cannot show (hidden, or
 // clipped away by its parents) as invisible and off-screen. Main thread.
 
+// before windows.h, whose macros would clash with the key names
+#include "VclTypes.h"
+
 #include "TAccessibleProxy.h"
 
 class TControlAccessible : public TAccessibleProxy {

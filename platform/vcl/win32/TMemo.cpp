@@ -2,38 +2,26 @@
 
 #include <windows.h>
 
+#include "NativeWindow.h"
 #include "TCodePageCells.h"
 #include "TTerminalView.h"
 
-namespace {
-
 // Owned by its window.
-HWND NewView(TControl* Parent) { return (new TTerminalView(Parent->Handle()))->Handle(); }
+TNativeControl* TMemo::NewView(TControl* Parent) { return (new TTerminalView(Parent->Handle()))->Handle(); }
 
-TTerminalView* View(const TControl& Memo) { return TTerminalView::Of(Memo.Handle()); }
+TTerminalView* TMemo::View() const { return TTerminalView::Of(Handle()); }
 
-} // namespace
+// The program's text is in the system's code page.
+const TCellDecoder& TMemo::Cells() { return TCodePageCells::System(); }
 
-TMemo::TMemo(TComponent* AOwner, TControl* AParent)
-    : TControl(AOwner, AParent, NewView(AParent)), store_(std::make_unique<TLineStore>(TCodePageCells::System()))
+void TMemo::BindView(TTerminalView& View, bool Bound)
 {
-    lines_ = std::make_unique<TStrings>(*store_, [this] { Repaint(); });
-    TTerminalView* view = View(*this);
-    view->SetStore(store_.get());
-    view->KeyPressed = [this](uint16_t Key, TShiftState Shift, const std::string& Text) {
-        KeyPressed(Key, Shift, Text);
-    };
-}
-
-TMemo::~TMemo()
-{
-    if (TTerminalView* view = View(*this)) {
-        view->KeyPressed = nullptr;
-        view->SetStore(nullptr);
+    if (!Bound) {
+        View.Background = View.Ink = nullptr;
+        View.AccessibleName = nullptr;
+        return;
     }
-}
-
-void TMemo::Repaint()
-{
-    if (TTerminalView* view = View(*this)) view->StoreChanged();
+    View.Background = [this] { return NativeWindow::ColorRef(Color()); };
+    View.Ink = [this] { return NativeWindow::ColorRef(Font().Color); };
+    View.AccessibleName = [this] { return NativeWindow::Wide(AccessibleName()); };
 }

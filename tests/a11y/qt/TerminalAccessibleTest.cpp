@@ -93,7 +93,7 @@ TEST_F(TerminalAccessibleTest, EventsKeepAClientsCopyOfTheTextAcrossDroppedLines
         for (int i = 0; i < c.lines; ++i) {
             store.AppendToLast(std::to_string(i) + " Привет");
             store.Add(i % 5 == 0 ? "" : "next");
-            TTerminalAccessible::StoreChanged(&view);
+            view.StoreChanged();
             if ((i + 1) % c.readEvery == 0) ASSERT_EQ(text->text(0, -1), Joined(store)) << "after line " << i;
         }
         EXPECT_EQ(text->characterCount(), Joined(store).size());

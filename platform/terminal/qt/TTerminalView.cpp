@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TTerminalAccessible.h"
+
 namespace {
 
 // Repaints after changes come at most this often: a display's pace (60 frames a second), so that
@@ -74,6 +76,7 @@ TTerminalView::TTerminalView(QWidget* Parent) : QFrame(Parent)
 
 void TTerminalView::StoreChanged()
 {
+    TTerminalAccessible::StoreChanged(this);
     if (repaint_.isActive()) return;
     const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : kRepaintMs;
     if (since >= kRepaintMs)

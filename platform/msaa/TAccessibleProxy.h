@@ -3,9 +3,6 @@
 // window does, except where a subclass says otherwise about the window itself (its children are
 // left to the system's object). Made on the window's thread; COM calls it on that thread.
 
-// before windows.h, whose macros would clash with the key names
-#include "VclTypes.h"
-
 #include <windows.h>
 
 #include <oleacc.h>

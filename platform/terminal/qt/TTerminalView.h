@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "TLineStore.h"
+#include "TShiftState.h"
 #include "TTerminalLayout.h"
-#include "VclTypes.h"
 
 class QPainter;
 
@@ -29,7 +29,8 @@ public:
     void SetStore(const TLineStore* Store);
     const TLineStore* Store() const { return store_; }
     // The store has changed: repaints once the event loop comes round, however many changes came,
-    // and at most once a repaint interval, so that a flood of small lines costs few repaints.
+    // and at most once a repaint interval, so that a flood of small lines costs few repaints; tells
+    // screen readers (TTerminalAccessible).
     void StoreChanged();
 
     // Gets each key pressed while the view has the focus: virtual key code, shift state, and the

@@ -1,6 +1,6 @@
 #pragma once
-// What a screen reader learns of a terminal area's window: read-only text named by its control's
-// accessible name, whose value is the window's text (the lines as shown, joined by CR LF), so
+// What a screen reader learns of a terminal area's window: read-only text named by the name its
+// view is given, whose value is the window's text (the lines as shown, joined by CR LF), so
 // that a reader reads it through its review commands although the area never takes the focus.
 // Main thread.
 

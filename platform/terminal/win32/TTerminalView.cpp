@@ -6,8 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "NativeWindow.h"
-#include "TControl.h"
+#include "Exception.h"
 #include "TTerminalAccessible.h"
 #include "Unicode.h"
 
@@ -207,7 +206,10 @@ TTerminalView::TTerminalView(HWND Parent)
     windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_IBEAM));
     windowClass.lpszClassName = kClassName;
     RegisterClassExA(&windowClass); // fails harmlessly when already registered
-    window_ = NativeWindow::CreateChild(kClassName, WS_VISIBLE, WS_EX_CLIENTEDGE, Parent);
+    // Placed by the control it shows, once made.
+    window_ = CreateWindowExA(WS_EX_CLIENTEDGE, kClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, Parent, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    if (window_ == nullptr) throw Exception(AnsiString("Cannot create a window of class ") + kClassName);
     // Kept in the window's extra bytes: read on every message, without the window server.
     SetWindowLongPtrA(window_, 0, reinterpret_cast<LONG_PTR>(this)); // see WM_NCDESTROY
     valueChanged_ = std::make_unique<TValueChangeNotice>(window_);
@@ -259,9 +261,8 @@ void TTerminalView::Paint(HDC Dc) const
 {
     RECT client;
     GetClientRect(window_, &client);
-    const TControl* control = NativeWindow::ControlOf(window_);
-    const COLORREF background = NativeWindow::ColorRef(control ? control->Color() : clBlack);
-    const COLORREF ink = NativeWindow::ColorRef(control ? control->Font().Color : clWhite);
+    const COLORREF background = Background ? Background() : RGB(0, 0, 0);
+    const COLORREF ink = Ink ? Ink() : RGB(255, 255, 255);
     const Brush backgroundBrush(CreateSolidBrush(background));
     const Brush inkBrush(CreateSolidBrush(ink));
     FillRect(Dc, &client, backgroundBrush.get());

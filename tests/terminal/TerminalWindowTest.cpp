@@ -4,11 +4,11 @@
 // the form holds.
 
 // Our names of the virtual keys come before the system's.
-#include "TTerminalView.h"
+#include "TMemo.h"
 
 #include "TCodePageCells.h"
 #include "TLineStore.h"
-#include "TMemo.h"
+#include "TTerminalView.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -24,7 +24,8 @@ public:
 
     // Makes the interface of a terminal view, for QAccessible::installFactory.
     static QAccessibleInterface* Factory(const QString& ClassName, QObject* Object);
-    // The view's store has changed: the events for it come once they are due.
+    // The view's store has changed (the view's StoreChanged): the events for it come once they are
+    // due.
     static void StoreChanged(TTerminalView* View);
 
     QAccessible::State state() const override;

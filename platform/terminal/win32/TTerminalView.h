@@ -1,15 +1,12 @@
 #pragma once
-// The Win32 painter of a terminal area, a window of its own: paints with GDI, in the control's
-// colours, the rows of a line store that fit, following the last line, one whole-pixel cell per
+// The Win32 painter of a terminal area, a window of its own: paints with GDI, in the colours its
+// owner gives, the rows of a line store that fit, following the last line, one whole-pixel cell per
 // character, control bytes as a block with their letter cut out, invalid bytes as an outline,
 // characters of zero width with the cell before them. It has no scroll bars. While it has the
 // focus and is enabled, a caret stands after the last row's last cell. Its window text is the
 // lines joined by CR LF, as a multi-line edit control gives it (what programs outside read);
 // screen readers get read-only text whose value that is (TTerminalAccessible), told of each change
 // (TValueChangeNotice). All methods: main thread.
-
-#include "Exception.h"
-#include "VclTypes.h"
 
 #include <windows.h>
 
@@ -20,6 +17,7 @@
 #include <type_traits>
 
 #include "TLineStore.h"
+#include "TShiftState.h"
 #include "TTerminalLayout.h"
 #include "TValueChangeNotice.h"
 
@@ -36,12 +34,19 @@ public:
 
     // The store to paint; none paints the background alone. The store must outlive the setting.
     void SetStore(const TLineStore* Store);
-    // The store has changed: repaints when the system next paints, however many changes came.
+    // The store has changed: repaints when the system next paints, however many changes came, and
+    // tells screen readers (TValueChangeNotice).
     void StoreChanged();
 
     // Gets the virtual key code (0 for a character without a key of its own), the shift state and
     // the text the key types (the system's code page, empty for none).
     std::function<void(uint16_t, TShiftState, const std::string&)> KeyPressed;
+    // What the view takes from the control it shows, asked at each paint and each question of a
+    // screen reader: the colours to paint in (white on black while unset) and the name a reader
+    // announces (none while unset).
+    std::function<COLORREF()> Background;
+    std::function<COLORREF()> Ink;
+    std::function<std::wstring()> AccessibleName;
 
     // The grid for the present size, font and store, in client pixels: what a paint now shows.
     TTerminalLayout Layout() const;
