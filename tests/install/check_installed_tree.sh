@@ -1,9 +1,14 @@
 #!/bin/bash
 # usage: check_installed_tree.sh CMAKE BUILD_DIR SCRATCH_DIR
-# Installs BUILD_DIR with prefix /usr under SCRATCH_DIR and checks what landed there. A check
-# whose validator is not installed is skipped with a message; `make deps` installs them all.
+# Installs BUILD_DIR with prefix /usr into a new folder beside SCRATCH_DIR (SCRATCH_DIR.XXXXXX)
+# and checks what landed there. A check whose validator is not installed is skipped with a
+# message; `make deps` installs them all. Each run has a folder of its own, so that two runs on
+# one build tree at once never check each other's files; it is removed when the checks pass.
 set -u
-cmake_program=$1 build_dir=$2 scratch=$3
+cmake_program=$1 build_dir=$2
+rm -rf "$3" "$3.log" # left by earlier versions of this check
+mkdir -p "$(dirname "$3")" || exit 1
+scratch=$(mktemp -d "$3.XXXXXX") && [ -d "$scratch" ] || { echo "FAIL: no scratch folder beside $3"; exit 1; }
 root=$scratch/usr
 failures=0
 
@@ -11,9 +16,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 skip() { echo "SKIPPED: $1 is not installed; $2 not checked"; }
 have() { command -v "$1" >/dev/null 2>&1; }
 
-rm -rf "$scratch"
-if ! DESTDIR=$scratch "$cmake_program" --install "$build_dir" --prefix /usr >"$scratch.log" 2>&1; then
-  cat "$scratch.log"
+if ! DESTDIR=$scratch "$cmake_program" --install "$build_dir" --prefix /usr >"$scratch/install.log" 2>&1; then
+  cat "$scratch/install.log"
   echo "FAIL: cmake --install"
   exit 1
 fi
@@ -132,4 +136,5 @@ if [ "$failures" != 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
+rm -rf "$scratch"
 echo "installed tree checked"
