@@ -276,7 +276,7 @@ const Ending kEndings[] = {
 
 class ExitRequest : public ::testing::TestWithParam<std::tuple<EndRequest, Ending>> {};
 
-TEST_P(ExitRequest, EndsTheProgramWithinASecond)
+TEST_P(ExitRequest, EndsTheProgramWithoutWaitingForTheBoxOrTheLock)
 {
     const auto& [request, c] = GetParam();
     if (const std::string why = ProbeProcess::Unavailable(request); !why.empty()) GTEST_SKIP() << why;
@@ -309,8 +309,12 @@ TEST_P(ExitRequest, EndsTheProgramWithinASecond)
     }
     // From its arrival (none when the program ended first).
     if (request.Announced) program.WaitForLine("request");
-    const auto code = program.WaitForExit(1s);
-    ASSERT_TRUE(code) << "still running a second after the request; standard error: " << program.Stderr();
+    // A box nobody answers would keep the program for good, another writer's lock until the
+    // lock's own longest wait: half of that tells either apart from a slow machine's exit.
+    const auto limit = std::chrono::milliseconds(ProfileLock::kLongestWaitMs / 2);
+    const auto code = program.WaitForExit(limit);
+    ASSERT_TRUE(code) << "still running " << limit.count()
+                      << " ms after the request; standard error: " << program.Stderr();
     EXPECT_EQ(*code, 0);
     EXPECT_EQ(program.NextLine(0ms), std::nullopt) << "a box shown after the request";
 
