@@ -188,7 +188,9 @@ TEST_F(ExitPath, WhileTheModuleFloods)
             });
         },
         500ms);
-    EXPECT_LT(ran, 5s);
+    // The flood goes on until the end is checked, so a loop kept from its end by the hand-offs would
+    // never end: the limit only bounds that failure, and a loaded machine may take long.
+    EXPECT_LT(ran, 60s);
     EXPECT_EQ(Status(), "Connect");
     ExpectOrderlyEnd(port);
     stop = true;

@@ -15,7 +15,7 @@
 
 class RealPeerSession : public ::testing::Test {
 protected:
-    static constexpr std::chrono::seconds kTimeout{5};
+    static constexpr std::chrono::seconds kTimeout{30}; // bounds a failure only
 
     void TearDown() override;
 

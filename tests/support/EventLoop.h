@@ -5,9 +5,11 @@
 #include <chrono>
 #include <functional>
 
-// Main thread. Runs the event loop until Ready() holds or Timeout passes; returns Ready().
+// Main thread. Runs the event loop until Ready() holds or Timeout passes; returns Ready(). The
+// default only bounds a failure: on two processors shared with other work a condition that holds
+// within milliseconds on an idle machine may take seconds.
 bool ProcessEventsUntil(const std::function<bool()>& Ready,
-                        std::chrono::milliseconds Timeout = std::chrono::seconds(5));
+                        std::chrono::milliseconds Timeout = std::chrono::seconds(30));
 
 // Main thread. Runs the event loop for a while (to let things that should not happen show up).
 void ProcessEventsFor(std::chrono::milliseconds Duration);

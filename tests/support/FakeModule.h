@@ -24,12 +24,15 @@ public:
 
     uint16_t Port() const { return port_; }
 
+    // The waits' default limits only bound a failure (seconds can pass on a loaded machine).
+    static constexpr std::chrono::milliseconds Patience = std::chrono::seconds(30);
+
     // Waits until the Nth client (counted from 1 over the module's life) has connected.
-    bool WaitForClient(int N = 1, std::chrono::milliseconds Timeout = std::chrono::seconds(5));
+    bool WaitForClient(int N = 1, std::chrono::milliseconds Timeout = Patience);
     // Waits until at least Size bytes have been received in all.
-    bool WaitReceived(size_t Size, std::chrono::milliseconds Timeout = std::chrono::seconds(5));
+    bool WaitReceived(size_t Size, std::chrono::milliseconds Timeout = Patience);
     // Waits until the current client has closed its side.
-    bool WaitClientClosed(std::chrono::milliseconds Timeout = std::chrono::seconds(5));
+    bool WaitClientClosed(std::chrono::milliseconds Timeout = Patience);
 
     // Everything received since the start (all clients), and since the last Take.
     std::string Received() const;
