@@ -19,10 +19,12 @@ PACKAGE_PACKAGES := dpkg-dev lintian
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The flood benchmark sets the window against PuTTY under Xvfb and presses keys there.
 BENCH_PACKAGES := putty xvfb xdotool
+# The Windows screenshot is taken from the virtual display with ImageMagick's import.
+SCREENSHOT_PACKAGES := imagemagick
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-fuzz deps-bench deps-package build program test test-one tsa quick lint format run package demo bench fuzz clean windows test-windows windows-package screenshot windows-screenshot bench-windows
+.PHONY: deps deps-fuzz deps-bench deps-package deps-screenshot build program test test-one tsa quick lint format run package demo bench fuzz clean windows test-windows windows-package screenshot windows-screenshot bench-windows
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -43,6 +45,9 @@ deps-bench:
 
 deps-package:
 	$(call install_missing,$(PACKAGE_PACKAGES))
+
+deps-screenshot:
+	$(call install_missing,$(SCREENSHOT_PACKAGES))
 
 build: deps
 	@[ -f build/$(PRESET)/build.ninja ] || cmake --preset $(PRESET)
@@ -105,7 +110,7 @@ screenshot: deps
 # The window under wine, in the state of the Linux screenshot, beside it as
 # dist/windows/screenshots/main-window.png (its client area, as the Linux one) and, with the
 # frame wine draws, main-window-framed.png.
-windows-screenshot: windows
+windows-screenshot: windows deps-screenshot
 	@[ -f build/debug/build.ninja ] || cmake --preset debug
 	cmake --build --preset debug -j $(JOBS) --target modsim
 	KELVARA_SCREENSHOT_FRAME=dist/windows/screenshots/main-window-framed.png \

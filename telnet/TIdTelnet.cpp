@@ -65,7 +65,7 @@ void TIdTelnet::DeliverData()
 
 void TIdTelnet::SendAndClear(AnsiString& Reply)
 {
-    SendText(Reply);
+    SendReply(Reply);
     Reply.clear();
 }
 

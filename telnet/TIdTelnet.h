@@ -30,7 +30,7 @@ public:
     // closed. Raises nothing.
     bool IsOpen();
 
-    // Receive thread. The negotiation filter on one block; replies go out through SendText.
+    // Receive thread. The negotiation filter on one block; replies go out through SendReply.
     AnsiString ProcessIncoming(std::string_view Block);
     // Main thread, inside the receive thread's hand-off: raises OnDataAvailable with the receive
     // thread's text, or EIdTelnetServerOnDataAvailableIsNil when no handler is assigned.

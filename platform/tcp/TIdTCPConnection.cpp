@@ -1,5 +1,8 @@
 #include "TIdTCPConnection.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "IdException.h"
 #include "MutexLock.h"
 #include "TIdStack.h"
@@ -99,10 +102,27 @@ bool TIdTCPConnection::WriterBusy()
 
 void TIdTCPConnection::SendText(const AnsiString& Text)
 {
+    Send(Text, std::min(CommandTimeoutMs.load(), SendTimeoutMs.load()));
+}
+
+void TIdTCPConnection::SendReply(const AnsiString& Text) { Send(Text, SendTimeoutMs.load()); }
+
+void TIdTCPConnection::Send(const AnsiString& Text, int TimeoutMs)
+{
     if (Text.empty()) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SendTimeoutMs.load());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     CheckClosed(true, true);
-    WriterTurn turn(*this, deadline);
+    std::optional<WriterTurn> turn;
+    try {
+        turn.emplace(*this, deadline);
+    } catch (const EIdSocketError&) {
+        // The writer before is stuck in a send past this call's deadline: the module has stopped
+        // reading, and that writer may leave part of its bytes on the wire. Closing ends its send
+        // at once, as a time-out of this call's own send would end the connection.
+        CloseSocketHandle();
+        throw;
+    }
+    TurnTaken();
     // The writer before may have timed out and closed the connection meanwhile.
     CheckClosed(true, true);
     WriteAll(Text, deadline);

@@ -40,16 +40,30 @@ public:
     // Any thread. Writes the bytes unchanged, nothing for an empty text, until all are accepted.
     // Raises EIdConnClosedGracefully when not connected, EIdSocketError when the socket fails.
     // The bytes of one call are never interleaved with another thread's. One deadline,
-    // SendTimeoutMs after the call, covers the wait for the other writer and the send itself:
-    // past it the call fails with EIdSocketError 10060, and when the send itself ran out of time
-    // the socket is closed first, as after the peer's close (the closed mark is set, no event).
+    // CommandTimeoutMs (at most SendTimeoutMs) after the call, covers the wait for the other
+    // writer and the send itself: past it the call fails with EIdSocketError 10060 and the socket
+    // is closed first, as after the peer's close (the closed mark is set, no event).
     virtual void SendText(const AnsiString& Text) EXCLUDES(writerMutex_);
 
-    // A module that stops reading would otherwise block a command's send, and with it the window,
-    // for good. Any thread; a SendText uses the value at its start.
+    // A module that stops reading would otherwise block a send for good. Any thread; a send uses
+    // the values at its start. A negotiation reply (SendReply) waits up to SendTimeoutMs.
     std::atomic<int> SendTimeoutMs{21000};
+    // A command is sent from the window's thread, which neither repaints nor takes input while it
+    // waits. Its text is a few hundred bytes, a few kilobytes at most, far less than the socket's
+    // send buffer, so a module that reads at all takes it at once (a command reached the wire in
+    // 3 to 8 ms in an hour against a busy, hostile module): what it waits for is a turn held by a
+    // reply stuck towards a module that stopped reading, or room in the buffer that module left
+    // full. 3 s is hundreds of times a working module's wait and short enough that the user gets
+    // the box instead of a window frozen for the replies' 21 s.
+    std::atomic<int> CommandTimeoutMs{3000};
 
 protected:
+    // Receive thread. As SendText, with SendTimeoutMs for its deadline: the module may take a
+    // while to read a negotiation reply, and no window waits for it.
+    void SendReply(const AnsiString& Text) EXCLUDES(writerMutex_);
+    // The writer's thread, holding the turn to write, before its bytes go out: nothing. A test
+    // holds a writer there to keep its turn taken as long as it needs.
+    virtual void TurnTaken() {}
     // Any thread: whether a SendText is writing (or holds the turn to write) right now.
     bool WriterBusy() EXCLUDES(writerMutex_);
     // Main thread, while no receive thread runs: a new connection starts with a clear mark and an
@@ -61,6 +75,7 @@ protected:
 
 private:
     class WriterTurn;
+    void Send(const AnsiString& Text, int TimeoutMs) EXCLUDES(writerMutex_);
     void WriteAll(const AnsiString& Text, std::chrono::steady_clock::time_point Deadline);
 
     std::atomic<bool> closedMark_{false};

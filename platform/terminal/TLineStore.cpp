@@ -32,7 +32,7 @@ std::string_view TLineStore::Line(size_t Index) const
 uint32_t TLineStore::CellsEntry(std::string_view Bytes) const
 {
     const TCellCount count = decoder_->Measure(Bytes);
-    return uint32_t(count.Cells) | (count.AnyWide ? kWideMark : 0);
+    return uint32_t(count.Cells) | (count.AnyWide ? kWideMark : 0) | (HasTab(Bytes) ? kTabMark : 0);
 }
 
 char* TLineStore::TakeRoom(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset)
@@ -140,14 +140,15 @@ void TLineStore::EraseLastCharacter()
     SetLast(line.substr(0, last), {});
 }
 
-size_t TLineStore::Cells(size_t Index) const { return index_[Index].cells & ~kWideMark; }
+size_t TLineStore::Cells(size_t Index) const { return index_[Index].cells & ~kMarks; }
 
 size_t TLineStore::Rows(size_t Index, int Columns) const
 {
     const Entry& entry = index_[Index];
-    if (entry.cells & kWideMark) return RowStarts(Index, Columns).size();
+    if (entry.cells & kWideMark) return RowBreaks(Index, Columns).size();
+    // Blanks fill every row, so a tab's wrap as well.
     const size_t columns = ColumnsOrOne(Columns);
-    return std::max<size_t>(1, (entry.cells + columns - 1) / columns);
+    return std::max<size_t>(1, ((entry.cells & ~kMarks) + columns - 1) / columns);
 }
 
 size_t TLineStore::TotalRows(int Columns) const
@@ -162,28 +163,49 @@ size_t TLineStore::TotalRows(int Columns) const
     return countedRows_ + Rows(Count() - 1, Columns);
 }
 
-std::vector<size_t> TLineStore::RowStarts(size_t Index, int Columns) const
+std::vector<TLineStore::RowStart> TLineStore::RowBreaks(size_t Index, int Columns) const
 {
     const Entry& entry = index_[Index];
     const size_t columns = ColumnsOrOne(Columns);
-    std::vector<size_t> starts{0};
+    std::vector<RowStart> starts{{0, 0}};
     if (entry.cells == entry.length) {
         // One byte a cell: the rows begin every Columns bytes.
-        for (size_t start = columns; start < entry.length; start += columns) starts.push_back(start);
+        for (size_t start = columns; start < entry.length; start += columns) starts.push_back({start, 0});
         return starts;
     }
     const std::string_view line = Line(Index);
-    size_t column = 0;
+    size_t column = 0; // on the current row
+    size_t cells = 0;  // on the endless row, for the tab stops
     TTerminalCell cell;
     for (size_t pos = 0; pos < line.size();) {
         const size_t length = decoder_->Decode(line, pos, cell);
-        if (column > 0 && column + cell.Width > columns) {
-            starts.push_back(pos);
-            column = 0;
+        if (cell.Kind == TCellKind::Tab) {
+            const size_t width = TabCells(cells);
+            size_t shown = 0;
+            while (column + (width - shown) > columns) {
+                shown += columns - std::min(column, columns);
+                starts.push_back({pos, shown});
+                column = 0;
+            }
+            column += width - shown;
+            cells += width;
+        } else {
+            if (column > 0 && column + cell.Width > columns) {
+                starts.push_back({pos, 0});
+                column = 0;
+            }
+            column += cell.Width;
+            cells += cell.Width;
         }
-        column += cell.Width;
         pos += length;
     }
+    return starts;
+}
+
+std::vector<size_t> TLineStore::RowStarts(size_t Index, int Columns) const
+{
+    std::vector<size_t> starts;
+    for (const RowStart& start : RowBreaks(Index, Columns)) starts.push_back(start.begin);
     return starts;
 }
 
@@ -191,24 +213,54 @@ std::vector<TTerminalRow> TLineStore::LastRows(size_t Count, int Columns) const
 {
     std::vector<TTerminalRow> rows;
     for (size_t line = index_.size(); line > 0 && rows.size() < Count; --line) {
-        const std::vector<size_t> starts = RowStarts(line - 1, Columns);
+        const std::vector<RowStart> starts = RowBreaks(line - 1, Columns);
         size_t end = index_[line - 1].length;
         for (size_t row = starts.size(); row > 0 && rows.size() < Count; --row) {
-            rows.push_back({line - 1, starts[row - 1], end});
-            end = starts[row - 1];
+            const RowStart& start = starts[row - 1];
+            rows.push_back({line - 1, start.begin, end, start.skip});
+            // A row that goes on with a tab's blanks shows that tab too.
+            end = start.begin + (start.skip > 0 ? 1 : 0);
         }
     }
     std::reverse(rows.begin(), rows.end());
     return rows;
 }
 
-void TLineStore::RowCells(const TTerminalRow& Row, std::vector<TTerminalCell>& Cells) const
+size_t TLineStore::ColumnAt(std::string_view Line, size_t Pos) const
+{
+    size_t cells = 0;
+    TTerminalCell cell;
+    for (size_t pos = 0; pos < Pos;) {
+        pos += decoder_->Decode(Line, pos, cell);
+        cells += cell.Kind == TCellKind::Tab ? TabCells(cells) : cell.Width;
+    }
+    return cells;
+}
+
+void TLineStore::RowCells(const TTerminalRow& Row, int Columns, std::vector<TTerminalCell>& Cells) const
 {
     Cells.clear();
     const std::string_view line = Line(Row.Line).substr(0, Row.End);
+    const size_t columns = ColumnsOrOne(Columns);
+    // Only a tab needs to know where it stands on the line's endless row.
+    const bool tabs = (index_[Row.Line].cells & kTabMark) != 0 && HasTab(line.substr(Row.Begin));
+    size_t cells = tabs ? ColumnAt(line, Row.Begin) : 0;
+    size_t used = 0;
     TTerminalCell cell;
     for (size_t pos = Row.Begin; pos < line.size();) {
+        const bool first = pos == Row.Begin;
         pos += decoder_->Decode(line, pos, cell);
+        if (cell.Kind == TCellKind::Tab) {
+            size_t width = TabCells(cells);
+            cells += width;
+            if (first) width -= std::min(width - 1, Row.Skip);
+            // Its blanks past the row's end are the next row's.
+            width = std::clamp<size_t>(columns - std::min(used, columns), 1, width);
+            cell.Width = uint8_t(width);
+        } else {
+            cells += cell.Width;
+        }
+        used += cell.Width;
         Cells.push_back(cell);
     }
 }

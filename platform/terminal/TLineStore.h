@@ -23,11 +23,14 @@
 #include "PageMemory.h"
 #include "TTerminalCell.h"
 
-// One row of a laid-out line: the line's index and the bytes [Begin, End) the row shows.
+// One row of a laid-out line: the line's index and the bytes [Begin, End) the row shows. A tab
+// whose blanks wrap is shown by every row it reaches: Skip is how many of its cells the rows
+// before showed, when it is the row's first character.
 struct TTerminalRow {
     size_t Line = 0;
     size_t Begin = 0;
     size_t End = 0;
+    size_t Skip = 0;
 
     bool operator==(const TTerminalRow&) const = default;
 };
@@ -60,18 +63,21 @@ public:
     size_t Cells(size_t Index) const;
     // The rows line Index takes at Columns cells a row: at least 1, also for an empty line. A wide
     // character that would straddle a row's end begins the next row; a character of zero width
-    // stays on the row of the cell before it.
+    // stays on the row of the cell before it; a tab's blanks fill the row and go on at the start of
+    // the next, as blanks would.
     size_t Rows(size_t Index, int Columns) const;
     // The rows of every line at Columns cells a row. Asked again with the same Columns it counts only
     // the lines added since; another width counts them all once.
     size_t TotalRows(int Columns) const;
-    // Where each row of line Index begins, as byte offsets into the line; the first is 0.
+    // Where each row of line Index begins, as byte offsets into the line; the first is 0. A row
+    // that goes on with the blanks of a tab begins at that tab.
     std::vector<size_t> RowStarts(size_t Index, int Columns) const;
     // The last Count rows of the store at Columns cells a row (fewer when the store has fewer),
     // top to bottom: what a view that follows the last line shows.
     std::vector<TTerminalRow> LastRows(size_t Count, int Columns) const;
-    // The cells of a row, left to right.
-    void RowCells(const TTerminalRow& Row, std::vector<TTerminalCell>& Cells) const;
+    // The cells of a row laid out at Columns cells a row, left to right; a tab's Width is the blank
+    // cells it takes on this row.
+    void RowCells(const TTerminalRow& Row, int Columns, std::vector<TTerminalCell>& Cells) const;
 
     // The bytes of all lines together, and what the store uses for them: the chunks' bytes in use
     // (dropped lines' bytes included until their whole chunk goes) and the index (a chunk's unused
@@ -85,14 +91,21 @@ private:
         uint32_t chunk; // the chunk's number, counted from the store's first chunk ever
         uint32_t offset;
         uint32_t length;
-        uint32_t cells; // the top bit marks a line with wide characters
+        uint32_t cells; // the top bits mark a line with wide characters and one with tabs
     };
     struct Chunk {
         TPageBlock data;
         size_t size;
         size_t used;
     };
+    // Where a row begins: its first byte, and the cells of a tab there that rows before showed.
+    struct RowStart {
+        size_t begin;
+        size_t skip;
+    };
     static constexpr uint32_t kWideMark = 0x80000000u;
+    static constexpr uint32_t kTabMark = 0x40000000u; // a line with tabs
+    static constexpr uint32_t kMarks = kWideMark | kTabMark;
 
     // Takes Length bytes at the end of the last chunk, or of a new one, and tells where they are.
     char* TakeRoom(size_t Length, uint32_t& ChunkIndex, uint32_t& Offset);
@@ -100,6 +113,9 @@ private:
     void AddChunk(size_t Length);
     void SetLast(std::string_view First, std::string_view Second);
     uint32_t CellsEntry(std::string_view Bytes) const;
+    std::vector<RowStart> RowBreaks(size_t Index, int Columns) const;
+    // The cells before byte Pos of a line on its endless row.
+    size_t ColumnAt(std::string_view Line, size_t Pos) const;
     Chunk& ChunkOf(const Entry& Line) { return chunks_[Line.chunk - firstChunk_]; }
     const Chunk& ChunkOf(const Entry& Line) const { return chunks_[Line.chunk - firstChunk_]; }
     // Drops the oldest lines, and the chunks no kept line uses, until the store is within its bound.

@@ -160,8 +160,7 @@ size_t DecodeCell(std::string_view Bytes, size_t Pos, TTerminalCell& Cell)
     const auto lead = static_cast<unsigned char>(Bytes[Pos]);
     Cell.Width = 1;
     if (lead < 0x80) {
-        Cell.Code = lead;
-        Cell.Kind = IsControlCode(lead) ? TCellKind::Control : TCellKind::Text;
+        Cell = AsciiCell(lead);
         return 1;
     }
     size_t length = 0;
@@ -189,8 +188,21 @@ size_t DecodeCell(std::string_view Bytes, size_t Pos, TTerminalCell& Cell)
     return length;
 }
 
+TCellCount MeasureWithTabs(const TCellDecoder& Decoder, std::string_view Bytes)
+{
+    TCellCount count;
+    TTerminalCell cell;
+    for (size_t pos = 0; pos < Bytes.size();) {
+        pos += Decoder.Decode(Bytes, pos, cell);
+        count.Cells += cell.Kind == TCellKind::Tab ? TabCells(count.Cells) : cell.Width;
+        count.AnyWide = count.AnyWide || cell.Width > 1;
+    }
+    return count;
+}
+
 TCellCount MeasureCells(std::string_view Bytes)
 {
+    if (HasTab(Bytes)) return MeasureWithTabs(Utf8Cells(), Bytes);
     TCellCount count;
     TTerminalCell cell;
     for (size_t pos = 0; pos < Bytes.size();) {

@@ -195,6 +195,44 @@ TEST_F(Connection, SendThatTimesOutEndsTheConnectionAsTheModulesClose)
     EXPECT_TRUE(Form1->IdTelnet1->IsOpen());
 }
 
+// A command pressed while a reply to a module that has stopped reading is stuck (the module took
+// its first bytes, and the terminal name is larger than every buffer on the way) waits only for its
+// own short bound, not for the reply's: the box shows the time-out, the connection has ended as
+// after a send that timed out, and OPEN connects again.
+TEST_F(Connection, CommandBehindAStuckReplyShowsTheTimeOutSoon)
+{
+    FakeModule module;
+    module.SetReceiveBuffer(2048);
+    CreateForm();
+    Form1->IdTelnet1->Terminal = std::string(16 * 1024 * 1024, 't');
+    Form1->IdTelnet1->SendTimeoutMs = 600000; // the reply would wait ten minutes
+    Form1->IdTelnet1->CommandTimeoutMs = 300;
+    PressOpen(std::to_string(module.Port()));
+    ASSERT_TRUE(module.WaitForClient());
+    module.PauseReading(true);
+    module.Send(std::string{char(255), char(250), char(24), char(1), char(255), char(240)});
+    ASSERT_TRUE(module.WaitUnread(1, 60s)) << "the reply did not start";
+
+    const auto start = std::chrono::steady_clock::now();
+    WindowDriver::Click(Form1->Button2);
+    // Bounds a failure only: the reply's deadline is ten minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s) << "GetIP waited out the reply's deadline";
+    EXPECT_EQ(boxes, std::vector<std::string>{"Socket Error # 10060\r\nConnection timed out."});
+    EXPECT_FALSE(Form1->IdTelnet1->IsOpen());
+    EXPECT_EQ(Status(), "Connect");
+
+    boxes.clear();
+    WindowDriver::Click(Form1->Button2);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Connection Closed Gracefully."});
+
+    module.Close();
+    module.PauseReading(false);
+    WindowDriver::Click(Form1->Button1);
+    EXPECT_TRUE(module.WaitForClient(2));
+    EXPECT_EQ(Status(), "Connect");
+    EXPECT_TRUE(Form1->IdTelnet1->IsOpen());
+}
+
 constexpr uint16_t kLeftKey = 37; // the virtual key code of the left arrow
 
 TEST_F(Connection, EnterInTheTerminalSendsItsLastLine)

@@ -91,6 +91,19 @@ bool FakeModule::WaitReceived(size_t Size, std::chrono::milliseconds Timeout)
     return WaitFor(Timeout, [&] { return received_.size() >= Size; });
 }
 
+bool FakeModule::WaitUnread(size_t Size, std::chrono::milliseconds Timeout)
+{
+    // Bytes that wait in the kernel wake nobody while the module is paused, so it looks again
+    // every few milliseconds until they are there or the time is up.
+    const Clock::time_point deadline = Clock::now() + Timeout;
+    std::unique_lock lock(mutex_);
+    while (client_ < 0 || SocketShim::Unread(client_) < Size) {
+        if (Clock::now() >= deadline) return false;
+        changed_.wait_for(lock, std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 bool FakeModule::WaitClientClosed(std::chrono::milliseconds Timeout)
 {
     return WaitFor(Timeout, [&] { return clientClosed_; });

@@ -31,6 +31,9 @@ public:
     bool WaitForClient(int N = 1, std::chrono::milliseconds Timeout = Patience);
     // Waits until at least Size bytes have been received in all.
     bool WaitReceived(size_t Size, std::chrono::milliseconds Timeout = Patience);
+    // Waits until at least Size bytes have come from the current client and wait unread (while
+    // paused): what the client began to send has reached the module.
+    bool WaitUnread(size_t Size, std::chrono::milliseconds Timeout = Patience);
     // Waits until the current client has closed its side.
     bool WaitClientClosed(std::chrono::milliseconds Timeout = Patience);
 

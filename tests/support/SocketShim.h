@@ -45,6 +45,8 @@ void EndSend(int Socket);
 // Ends a connection with FIN, or with RST when Reset, and closes the socket.
 void CloseConnection(int Socket, bool Reset);
 void Close(int Socket);
+// The bytes received on Socket and not read yet (0 when that cannot be told).
+size_t Unread(int Socket);
 // An accepted socket takes the listening socket's receive buffer size.
 void SetReceiveBuffer(int Listener, int Bytes);
 

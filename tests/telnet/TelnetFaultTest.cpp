@@ -7,7 +7,9 @@
 #include "Bytes.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -335,21 +337,21 @@ TEST_F(TelnetFault, TerminalTypeReplyNeverReadEndsTheConnection)
 
 // A reply that cannot go out holds the turn to write until its own deadline (the module reads
 // nothing, and the terminal name is larger than every buffer on the way). A command waits for that
-// turn until its own deadline, whichever comes first: giving up first, it has written nothing and
-// leaves the connection open; when the reply times out first, the connection has ended under it.
+// turn until its own deadline, whichever comes first: giving up first, it ends the connection,
+// which ends the stuck reply too; when the reply times out first, the connection has ended under it.
 TEST_F(TelnetFault, CommandBehindAStuckReply)
 {
     const struct {
         const char* name;
         int replyMs, commandMs;
         const char* error;
-        bool openAfter;
     } cases[] = {
-        {"the command's deadline first", 30000, 300, kTimedOut, true},
-        {"the reply's deadline first", 1000, 30000, "Connection Closed Gracefully.", false},
+        {"the command's deadline first", 30000, 300, kTimedOut},
+        {"the reply's deadline first", 1000, 30000, "Connection Closed Gracefully."},
     };
     module.SetReceiveBuffer(2048);
     telnet.Terminal = kHugeTerminalName;
+    telnet.CommandTimeoutMs = 60000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         telnet.SendTimeoutMs = c.replyMs;
@@ -364,15 +366,119 @@ TEST_F(TelnetFault, CommandBehindAStuckReply)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_THAT([&] { telnet.SendText("print(1)"); }, ThrowsMessage<EIdException>(StrEq(c.error)));
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "the command waited out the longer deadline";
-        EXPECT_EQ(telnet.IsOpen(), c.openAfter);
+        EXPECT_FALSE(telnet.IsOpen());
+        EXPECT_TRUE(ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 0; }, kDrainLimit))
+            << "the stuck reply went on";
         EXPECT_EQ(disconnects, 0);
-        if (telnet.IsOpen()) telnet.CloseSession();
-        disconnects = 0;
         module.PauseReading(false);
         ASSERT_TRUE(module.WaitClientClosed(kDrainLimit));
     }
     telnet.Terminal = "dumb";
     ExpectWorkingAgain();
+    ExpectNothingLeftBehind();
+}
+
+// The component with a hook that holds the receive thread's replies, each with the turn to write
+// taken, until the test lets them go.
+class HeldRepliesTelnet : public ObservedTelnet {
+public:
+    using ObservedTelnet::ObservedTelnet;
+    HeldRepliesTelnet(const HeldRepliesTelnet&) = delete;
+    HeldRepliesTelnet& operator=(const HeldRepliesTelnet&) = delete;
+    // A test that failed while holding a reply lets it go, so the receive thread can end.
+    ~HeldRepliesTelnet() override { Hold(false); }
+
+    // Waits until a reply is held.
+    bool WaitHeld()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kDrainLimit, [&] { return held_; });
+    }
+    void Hold(bool On)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            hold_ = On;
+        }
+        changed_.notify_all();
+    }
+
+protected:
+    void TurnTaken() override
+    {
+        if (std::this_thread::get_id() == main_) return;
+        std::unique_lock lock(mutex_);
+        held_ = hold_;
+        changed_.notify_all();
+        changed_.wait_for(lock, kDrainLimit, [&] { return !hold_; });
+        held_ = false;
+    }
+
+private:
+    const std::thread::id main_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool hold_ = false;
+    bool held_ = false;
+};
+
+// A command the module does not take, or one that waits behind a reply the module does not take
+// (held there by the hook), ends the connection after the command's own short wait, however long
+// a reply may wait: the window's thread is never held for the replies' deadline. It ends as after
+// a send that timed out: the socket closed, no event, the next command refused at once, the next
+// session connects again.
+TEST_F(TelnetFault, CommandIntoAModuleThatStopsReadingWaitsOnlyItsOwnBound)
+{
+    HeldRepliesTelnet held{nullptr};
+    held.Host = "127.0.0.1";
+    held.Port = module.Port();
+    held.OnDataAvailable = [this](AnsiString Buffer) { text += Buffer; };
+    held.OnDisconnect = [this] { ++disconnects; };
+    held.SendTimeoutMs = 600000; // a reply would wait ten minutes
+    held.CommandTimeoutMs = 300;
+    before = ProcessResources::Now(); // with the held component's own wake-up signal
+    for (const bool replyInProgress : {false, true}) {
+        SCOPED_TRACE(replyInProgress ? "behind a reply in progress" : "no reply in progress");
+        const int clients = module.Clients();
+        held.OpenSession();
+        ASSERT_TRUE(module.WaitForClient(clients + 1));
+        ASSERT_TRUE(ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 1; }));
+        module.PauseReading(true);
+        const auto start = std::chrono::steady_clock::now();
+        if (replyInProgress) {
+            held.Hold(true);
+            module.Send(B({255, 253, 24})); // DO TERMINAL-TYPE: the reply takes the turn and is held
+            ASSERT_TRUE(held.WaitHeld()) << "the reply did not start";
+            EXPECT_THAT([&] { held.SendText("print(wifi.sta.getip())"); },
+                        ThrowsMessage<EIdSocketError>(StrEq(kTimedOut)));
+            held.Hold(false);
+        } else {
+            EXPECT_THAT(
+                [&] {
+                    for (int i = 0; i < 1000; ++i) held.SendText(std::string(64 * 1024, 'x'));
+                },
+                ThrowsMessage<EIdSocketError>(StrEq(kTimedOut)))
+                << "64 MB went into a module that reads nothing";
+        }
+        // Bounds a failure only: the replies' deadline is ten minutes.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 60s) << "the command waited out the replies' deadline";
+        EXPECT_FALSE(held.IsOpen());
+        EXPECT_THAT([&] { held.SendText("print(1)"); },
+                    ThrowsMessage<EIdConnClosedGracefully>(StrEq("Connection Closed Gracefully.")));
+        EXPECT_TRUE(ProcessEventsUntil([] { return ProcessResources::Now().receiveThreads == 0; }, kDrainLimit))
+            << "the receive thread went on";
+        EXPECT_EQ(disconnects, 0);
+        module.PauseReading(false);
+        ASSERT_TRUE(module.WaitClientClosed(kDrainLimit)) << "the module did not drain the session";
+    }
+    const int clients = module.Clients();
+    held.OpenSession();
+    ASSERT_TRUE(module.WaitForClient(clients + 1));
+    module.Clear();
+    held.SendText("end");
+    ASSERT_TRUE(module.WaitReceived(3));
+    EXPECT_EQ(module.Received(), "end");
+    held.CloseSession();
     ExpectNothingLeftBehind();
 }
 

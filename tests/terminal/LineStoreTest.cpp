@@ -108,6 +108,27 @@ TEST(LineStore, BytesBecomeCellsWithMarksForControlAndInvalidBytes)
           {0x1F, K::Control, 1},
           {0x7F, K::Control, 1}}},
         {"C1 control in UTF-8", "\xc2\x85", {{0x85, K::Control, 1}}},
+        {"a tab is blanks to the next stop of eight, from the line's start",
+         "\tab\t" + kHan + "\t\tx",
+         {{U'\t', K::Tab, 8},
+          {U'a', K::Text, 1},
+          {U'b', K::Text, 1},
+          {U'\t', K::Tab, 6},
+          {0x4E2D, K::Text, 2},
+          {U'\t', K::Tab, 6},
+          {U'\t', K::Tab, 8},
+          {U'x', K::Text, 1}}},
+        {"a tab just before a stop takes one cell",
+         "1234567\t" + kAcute,
+         {{U'1', K::Text, 1},
+          {U'2', K::Text, 1},
+          {U'3', K::Text, 1},
+          {U'4', K::Text, 1},
+          {U'5', K::Text, 1},
+          {U'6', K::Text, 1},
+          {U'7', K::Text, 1},
+          {U'\t', K::Tab, 1},
+          {0x301, K::Text, 0}}},
         {"two-, three- and four-byte characters",
          kCyrillicPe + kEuro + kHan + kEmoji,
          {{0x41F, K::Text, 1}, {0x20AC, K::Text, 1}, {0x4E2D, K::Text, 2}, {0x1F600, K::Text, 2}}},
@@ -162,7 +183,7 @@ TEST(LineStore, BytesBecomeCellsWithMarksForControlAndInvalidBytes)
         TLineStore store;
         store.Add(c.bytes);
         std::vector<TTerminalCell> cells;
-        store.RowCells({0, 0, c.bytes.size()}, cells);
+        store.RowCells({0, 0, c.bytes.size()}, 1000, cells);
         EXPECT_EQ(cells, c.cells);
         size_t width = 0;
         for (const TTerminalCell& cell : c.cells) width += cell.Width;
@@ -179,7 +200,7 @@ TCellCount CellByCell(const std::string& Bytes)
     TTerminalCell cell;
     for (size_t pos = 0; pos < Bytes.size();) {
         pos += DecodeCell(Bytes, pos, cell);
-        count.Cells += cell.Width;
+        count.Cells += cell.Kind == TCellKind::Tab ? TabCells(count.Cells) : cell.Width;
         count.AnyWide = count.AnyWide || cell.Width > 1;
     }
     return count;
@@ -189,7 +210,7 @@ TEST(LineStore, PlainTextRunsCountAsDecodedWhereverOtherBytesFall)
 {
     // Plain text around a character of another kind at every place in and across an 8-byte word,
     // a control byte among the plain ones, and runs shorter than a word at either end.
-    const std::string kOthers[] = {kHan, kEuro, "\xcc\x81", "\xff", "\xe2\x80\x8b", "\x7f"};
+    const std::string kOthers[] = {kHan, kEuro, "\xcc\x81", "\xff", "\xe2\x80\x8b", "\x7f", "\t"};
     for (const std::string& other : kOthers) {
         for (size_t before = 0; before < 20; ++before) {
             for (size_t after = 0; after < 12; ++after) {
@@ -312,7 +333,7 @@ TEST(LineStore, LastRowsAreTheViewFollowingTheLastLine)
     EXPECT_TRUE(store.LastRows(0, 4).empty());
 
     std::vector<TTerminalCell> cells;
-    store.RowCells({0, 8, 10}, cells);
+    store.RowCells({0, 8, 10}, 4, cells);
     EXPECT_EQ(cells, (std::vector<TTerminalCell>{{U'8', K::Text, 1}, {U'9', K::Text, 1}}));
 }
 

@@ -102,6 +102,15 @@ TEST(TerminalLayout, ShowsTheLastRowsThatFitWrappedAtTheColumns)
          4,
          {{0, 0, 12}, {0, 12, 13}},
          1},
+        {"the blanks of a tab at the last column go on at the next row's start",
+         area,
+         8,
+         16,
+         {std::string(9, 'x') + "\ty"},
+         10,
+         4,
+         {{0, 0, 10}, {0, 9, 11, 1}},
+         1},
         {"300 marks take no cell", area, 8, 16, {"a" + kAcutes300 + "b"}, 10, 4, {{0, 0, 602}}, 1},
         {"a line of nothing but a byte-order mark", area, 8, 16, {kBom}, 10, 4, {{0, 0, 3}}, 1},
         {"a cell that does not divide the area",
@@ -156,6 +165,86 @@ TEST(TerminalLayout, ShowsTheLastRowsThatFitWrappedAtTheColumns)
             }
             EXPECT_EQ(layout.CellRect(0, 0).Top, c.firstRowTop);
         }
+    }
+}
+
+// The cells of the shown rows as text: a tab's blanks as '_', one a cell; a wide character once.
+std::vector<std::string> ShownCells(const TLineStore& Store, const TTerminalLayout& Layout)
+{
+    std::vector<std::string> rows;
+    std::vector<TTerminalCell> cells;
+    for (const TTerminalRow& row : Layout.ShownRows()) {
+        Store.RowCells(row, Layout.Columns(), cells);
+        std::string text;
+        for (const TTerminalCell& cell : cells) {
+            if (cell.Kind == TCellKind::Tab)
+                text.append(cell.Width, '_');
+            else if (cell.Code < 0x80)
+                text += char(cell.Code);
+            else
+                text += cell.Width == 2 ? "WW" : "?";
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// A tab stands for blanks up to the next stop (every eight cells from the line's start); they fill
+// a row and go on at the start of the next, as typed blanks would.
+TEST(TerminalLayout, TabsAdvanceToTheNextStopAndWrapAsBlanks)
+{
+    struct Case {
+        const char* what;
+        int columns;
+        std::string line;
+        std::vector<std::string> cells;
+        std::vector<TTerminalRow> shown;
+    };
+    const std::vector<Case> cases = {
+        {"a tab at the start", 10, "\tab", {"________ab"}, {{0, 0, 3}}},
+        {"a tab in the middle", 10, "ab\tc", {"ab______c"}, {{0, 0, 4}}},
+        {"the module's address, mask and gateway",
+         40,
+         "192.168.1.57\t255.255.255.0\t192.168.1.1",
+         {"192.168.1.57____255.255.255.0___192.168.", "1.1"},
+         {{0, 0, 35}, {0, 35, 38}}},
+        {"a tab at the last column", 10, "123456789\tz", {"123456789_", "______z"}, {{0, 0, 10}, {0, 9, 11, 1}}},
+        {"a tab that ends on the row's end, then text",
+         16,
+         "12345678\tz",
+         {"12345678________", "z"},
+         {{0, 0, 9}, {0, 9, 10}}},
+        {"a tab after a full row begins the next",
+         8,
+         "12345678\tz",
+         {"12345678", "________", "z"},
+         {{0, 0, 8}, {0, 8, 9}, {0, 9, 10}}},
+        {"two tabs in a row", 10, "a\t\tb", {"a_________", "______b"}, {{0, 0, 3}, {0, 2, 4, 2}}},
+        {"a line of nothing but a tab", 10, "\t", {"________"}, {{0, 0, 1}}},
+        {"a tab wider than the row takes several",
+         3,
+         "\tx",
+         {"___", "___", "__x"},
+         {{0, 0, 1}, {0, 0, 1, 3}, {0, 0, 2, 6}}},
+        {"a wide character after a tab", 10, "abcdef\t" + kWide, {"abcdef__WW"}, {{0, 0, 10}}},
+        {"a wide character that straddles the edge after a tab",
+         9,
+         "a\t" + kWide + "\tb",
+         {"a_______", "WW______b"},
+         {{0, 0, 2}, {0, 2, 7}}},
+        {"a mark after a tab takes no cell", 10, "a\t" + kAcute + "b", {"a_______?b"}, {{0, 0, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TLineStore store;
+        store.Add(c.line);
+        const TTerminalLayout layout({0, 0, c.columns * 8 + 2 * TTerminalLayout::kMargin, 160}, 8, 16, &store);
+        ASSERT_EQ(layout.Columns(), c.columns);
+        EXPECT_EQ(ShownCells(store, layout), c.cells);
+        EXPECT_EQ(layout.ShownRows(), c.shown);
+        EXPECT_EQ(store.Rows(0, c.columns), c.cells.size());
+        EXPECT_EQ(store.TotalRows(c.columns), c.cells.size());
+        EXPECT_EQ(store.Line(0), c.line) << "the tab stays in the line";
     }
 }
 

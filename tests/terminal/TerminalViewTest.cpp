@@ -138,6 +138,45 @@ TEST_F(TerminalArea, ControlAndInvalidBytesShowAsMarks)
                                "d\r");
 }
 
+// A tab is blank cells up to the next stop of eight; its blanks at a row's end go on at the start
+// of the next row, and the memo keeps the tab.
+TEST_F(TerminalArea, TabsShowAsBlanksToTheNextStop)
+{
+    const std::string address = "192.168.1.57\t255.255.255.0\t192.168.1.1";
+    const int columns = View().Layout().Columns();
+    ASSERT_GT(columns % 8, 0) << "the row's last column must not be a tab stop";
+    const std::string lastColumn = std::string(size_t(columns - 1), 'x') + "\ty";
+    memo.Lines().Add(address);
+    memo.Lines().Add(lastColumn);
+    const QImage image = Render();
+    const auto expectBlank = [&](int Column, int Row) {
+        EXPECT_EQ(InkOf(image, CellRect(Column, Row)).brightest, 0) << "cell " << Column << " of row " << Row;
+    };
+    const auto expectGlyph = [&](int Column, int Row) {
+        const Ink ink = InkOf(image, CellRect(Column, Row));
+        EXPECT_GT(ink.lit, 0.03) << "cell " << Column << " of row " << Row;
+        EXPECT_LT(ink.lit, 0.5) << "cell " << Column << " of row " << Row << " is a block";
+    };
+    // 192.168.1.57 then blanks to 16, 255.255.255.0 then blanks to 32, 192.168.1.1.
+    for (int column = 12; column < 16; ++column) expectBlank(column, 0);
+    expectGlyph(16, 0);
+    for (int column = 29; column < 32; ++column) expectBlank(column, 0);
+    expectGlyph(32, 0);
+    expectGlyph(42, 0);
+    expectBlank(43, 0);
+    // The tab in the last column: one blank there, the rest of its stop on the next row.
+    expectGlyph(columns - 2, 1);
+    expectBlank(columns - 1, 1);
+    const int rest = 7 - (columns - 1) % 8;
+    for (int column = 0; column < rest; ++column) expectBlank(column, 2);
+    expectGlyph(rest, 2);
+    expectBlank(rest + 1, 2);
+    // The address, the line with the wrapped tab in two rows, the empty line typing would go on.
+    EXPECT_EQ(View().Layout().ShownRows().size(), 4u);
+    EXPECT_EQ(memo.Lines()[0], address);
+    EXPECT_EQ(memo.Lines()[1], lastColumn);
+}
+
 TEST_F(TerminalArea, FollowsTheLastLineWithoutScrollBars)
 {
     for (int i = 0; i < 1000; ++i) memo.Lines().Add("line " + std::to_string(i % 100));

@@ -205,7 +205,8 @@ TEST(CodePageCells, EachByteOrCharacterIsItsCells)
     const std::vector<Case> cases = {
         {1252, "a", {U'a', K::Text, 1}, 1},
         {1252, "\r\n", {0x0D, K::Control, 1}, 1},
-        {1252, "\t", {0x09, K::Control, 1}, 1},
+        // A tab: the store gives it its cells, up to the next tab stop.
+        {1252, "\t", {0x09, K::Tab, 1}, 1},
         {1252, std::string(1, '\0'), {0, K::Control, 1}, 1},
         {1252, "\x7f", {0x7F, K::Control, 1}, 1},
         // 128 to 159 hold characters in 1252, but for the few it leaves to the C1 controls.
@@ -221,6 +222,7 @@ TEST(CodePageCells, EachByteOrCharacterIsItsCells)
         {932, "\x82 ", {0x82, K::Invalid, 1}, 1},
         {932, "\xb1", {0xFF71, K::Text, 1}, 1},
         {932, "\r", {0x0D, K::Control, 1}, 1},
+        {932, "\t", {0x09, K::Tab, 1}, 1},
         // Code pages that hold characters of zero width: at a line's start a combining mark takes
         // a cell of its own, a joiner none.
         {1258, "\xec", {0x301, K::LoneMark, 1}, 1},
@@ -261,6 +263,16 @@ TEST(CodePageCells, RowsAreLaidOutInTheSameCellsThatArePainted)
     bytes.EraseLastCharacter();
     bytes.EraseLastCharacter();
     EXPECT_EQ(bytes.Line(0), "\xd0\x9f\xe4\xb8");
+    // A tab takes the cells up to the next stop of eight, counted from the line's start; its
+    // blanks wrap as blanks do.
+    bytes.AppendToLast("\t\xe9");
+    EXPECT_EQ(bytes.Cells(0), 9u);
+    EXPECT_EQ(bytes.RowStarts(0, 6), (std::vector<size_t>{0, 4}));
+    EXPECT_EQ(bytes.Rows(0, 6), 2u);
+    store.AppendToLast("\t\x82\xa0");
+    EXPECT_EQ(store.Cells(0), 10u);
+    EXPECT_EQ(store.RowStarts(0, 4), (std::vector<size_t>{0, 4, 5}));
+    EXPECT_EQ(store.Rows(0, 4), 3u);
 
     // A Vietnamese tone mark takes no cell and stays on the row of its letter.
     const TCodePageCells vietnamese(1258);
@@ -354,11 +366,18 @@ TEST_F(TerminalWindowPaint, PaintsEachCellAsItsKindAndWrapsAsTheStoreLaysOut)
     };
     constexpr Look G = Look::Glyph, B = Look::Block, O = Look::Outline, E = Look::Empty;
     const std::vector<Case> cases = {
-        {"controls among text",
+        {"controls among text, a tab blanks to the next stop",
          1252,
          "a\rb\x01"
          "c\td\x7f",
-         {{{G}, {B}, {G}, {B}, {G}, {B}, {G}, {B}}}},
+         {{{G}, {B}, {G}, {B}, {G}, {E, 3}, {G}, {B}}}},
+        {"a tab at the start", 1252, "\tx", {{{E, 8}, {G}}}},
+        {"a tab at the last column goes on at the next row's start",
+         1252,
+         std::string(9, 'x') + "\ty",
+         {std::vector<Shown>(9, {G}), {{E, 6}, {G}}}},
+        {"two tabs in a row", 1252, "a\t\tb", {{{G}, {E, 7}, {E, 2}}, {{E, 6}, {G}}}},
+        {"a tab after a character of two cells", 932, "\x82\xa0\tx", {{{G, 2}, {E, 6}, {G}}}},
         {"a C1 control and the characters around it", 1252, "\x80\x81\x9f \x9d", {{{G}, {B}, {G}, {E}, {B}}}},
         {"an invalid UTF-8 byte", CP_UTF8, "x\xffy", {{{G}, {O}, {G}}}},
         {"a lead byte without its second", 932, "x\x82 \x82", {{{G}, {O}, {E}, {O}}}},

@@ -1,5 +1,7 @@
 #include "TTerminalAccessible.h"
 
+#include <limits>
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -32,11 +34,12 @@ char32_t ControlPicture(char32_t Code)
 
 void AppendLine(QString& Text, const TLineStore& Store, size_t Index, std::vector<TTerminalCell>& Cells)
 {
-    Store.RowCells({Index, 0, Store.Line(Index).size()}, Cells);
+    Store.RowCells({Index, 0, Store.Line(Index).size()}, std::numeric_limits<int>::max(), Cells);
     for (const TTerminalCell& cell : Cells) {
         switch (cell.Kind) {
         case TCellKind::Text: AppendCode(Text, cell.Code); break;
         case TCellKind::Control: AppendCode(Text, ControlPicture(cell.Code)); break;
+        case TCellKind::Tab: AppendCode(Text, U'\t'); break;
         case TCellKind::Invalid: AppendCode(Text, U'\uFFFD'); break;
         case TCellKind::LoneMark:
             AppendCode(Text, U'\u25CC');

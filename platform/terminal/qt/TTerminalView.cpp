@@ -200,6 +200,10 @@ void TTerminalView::PaintCell(Frame& F, const TTerminalCell& Cell, std::u32strin
         }
         for (const char32_t mark : Marks) PaintMark(F, mark, Box, Baseline, true);
         return;
+    case TCellKind::Tab:
+        // Blanks; a mark after the tab shows over them.
+        for (const char32_t mark : Marks) PaintMark(F, mark, Box, Baseline, false);
+        return;
     case TCellKind::Invalid:
         F.painter.setPen(F.ink);
         F.painter.setBrush(Qt::NoBrush);
@@ -216,7 +220,7 @@ void TTerminalView::PaintCell(Frame& F, const TTerminalCell& Cell, std::u32strin
 
 int TTerminalView::PaintRow(Frame& F, const TTerminalLayout& Layout, int Row)
 {
-    store_->RowCells(Layout.ShownRows()[size_t(Row)], cells_);
+    store_->RowCells(Layout.ShownRows()[size_t(Row)], Layout.Columns(), cells_);
     int column = 0;
     for (size_t i = 0; i < cells_.size();) {
         // A cell and the characters of zero width after it, which show with it.

@@ -25,7 +25,7 @@ TCodePageCells::TCodePageCells(UINT CodePage) : codePage_(CodePage)
     for (unsigned byte = 0; byte < 256; ++byte) {
         TTerminalCell& cell = single_[byte];
         if (byte < 0x20 || byte == 0x7F) {
-            cell = {byte, TCellKind::Control, 1};
+            cell = AsciiCell(static_cast<unsigned char>(byte));
             continue;
         }
         const char bytes[1] = {char(byte)};
@@ -58,6 +58,7 @@ size_t TCodePageCells::Decode(std::string_view Bytes, size_t Pos, TTerminalCell&
 
 TCellCount TCodePageCells::Measure(std::string_view Bytes) const
 {
+    if (HasTab(Bytes)) return MeasureWithTabs(*this, Bytes);
     if (maxCharSize_ == 1 && !anyZeroWidth_) return {Bytes.size(), false};
     TCellCount count;
     TTerminalCell cell;

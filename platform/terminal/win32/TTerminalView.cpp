@@ -112,7 +112,7 @@ void PaintCombiningMark(const Frame& F, const CombiningMark& Mark, int Top)
 // Paints shown row Row of the frame's layout; returns the column after its last cell.
 int PaintRow(Frame& F, const TLineStore& Lines, int Row)
 {
-    Lines.RowCells(F.layout.ShownRows()[size_t(Row)], F.cells);
+    Lines.RowCells(F.layout.ShownRows()[size_t(Row)], F.layout.Columns(), F.cells);
     F.text.clear(), F.marks.clear(), F.textAdvances.clear(), F.markAdvances.clear(), F.combining.clear();
     bool anyText = false, anyMark = false;
     int column = 0;
@@ -146,6 +146,7 @@ int PaintRow(Frame& F, const TLineStore& Lines, int Row)
             anyMark = true;
             break;
         }
+        case TCellKind::Tab: break; // blanks, the row's text spaced over them
         case TCellKind::Invalid: {
             const RECT outline{box.Left + 1, box.Top + 2, box.Right - 1, box.Bottom - 2};
             FrameRect(F.dc, &outline, F.inkBrush);

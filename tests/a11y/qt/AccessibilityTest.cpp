@@ -245,7 +245,7 @@ TEST_F(AccessibilityTest, TerminalTextIsWhatTheModuleSentLineByLineFromTheLast)
         std::u16string Read; // the line as a reader gets it
     };
     const std::vector<Block> blocks = {
-        {"192.168.1.57\t255.255.255.0\t192.168.1.1\r\n", u"192.168.1.57\u2409255.255.255.0\u2409192.168.1.1"},
+        {"192.168.1.57\t255.255.255.0\t192.168.1.1\r\n", u"192.168.1.57\t255.255.255.0\t192.168.1.1"},
         {"Привет, модуль ✓\r\n", u"Привет, модуль ✓"},
         {"a\r\nb\r\n", u"a\u240Db"},
         {"caf\xe9 latin-1\r\n", u"caf\uFFFD latin-1"},

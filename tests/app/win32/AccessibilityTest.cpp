@@ -230,12 +230,12 @@ TEST_F(Accessibility, TerminalValueIsTheLinesAsShownAndEachBlockRaisesAValueChan
     PressOpen(std::to_string(module.Port()));
     ASSERT_TRUE(module.WaitForClient());
     const int before = int(Lines().size());
-    module.Send("192.168.1.57 " + *accented + "\r\n> ");
+    module.Send("192.168.1.57\t" + *accented + "\r\n> ");
     ASSERT_TRUE(WaitForLines(before + 1));
 
     const TMsaaRead read = ReadMsaa(terminal);
     EXPECT_EQ(read.value, Shown(Lines()));
-    EXPECT_NE(read.value.find(L"192.168.1.57 Caf\u00e9 r\u00e9seau"), std::wstring::npos);
+    EXPECT_NE(read.value.find(L"192.168.1.57\tCaf\u00e9 r\u00e9seau"), std::wstring::npos);
     EXPECT_EQ(Narrow(read.name), "Module output"); // never the text
     EXPECT_TRUE(ProcessEventsUntil([&] { return changes.Count() >= 1; })) << "no value change";
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -114,6 +115,12 @@ void CloseConnection(int Socket, bool Reset)
 }
 
 void Close(int Socket) { ::close(Socket); }
+
+size_t Unread(int Socket)
+{
+    int count = 0;
+    return ::ioctl(Socket, FIONREAD, &count) == 0 && count > 0 ? size_t(count) : 0;
+}
 
 void SetReceiveBuffer(int Listener, int Bytes) { ::setsockopt(Listener, SOL_SOCKET, SO_RCVBUF, &Bytes, sizeof Bytes); }
 

@@ -136,6 +136,12 @@ void CloseConnection(int Socket, bool Reset)
 
 void Close(int Socket) { ::closesocket(S(Socket)); }
 
+size_t Unread(int Socket)
+{
+    u_long count = 0;
+    return ::ioctlsocket(S(Socket), FIONREAD, &count) == 0 ? size_t(count) : 0;
+}
+
 void SetReceiveBuffer(int Listener, int Bytes)
 {
     ::setsockopt(S(Listener), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&Bytes), sizeof Bytes);
