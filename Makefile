@@ -24,7 +24,7 @@ SCREENSHOT_PACKAGES := imagemagick
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps deps-fuzz deps-bench deps-package deps-screenshot build program test test-one tsa quick lint format run package demo bench fuzz clean windows test-windows windows-package screenshot windows-screenshot bench-windows
+.PHONY: deps deps-fuzz deps-bench deps-package deps-screenshot build program test test-one tsa quick lint format run package demo demo-serial bench fuzz clean windows test-windows windows-package screenshot windows-screenshot bench-windows
 
 define install_missing
 	@missing=$$(for p in $(1); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -162,6 +162,18 @@ demo: build
 	@./build/$(PRESET)/tools/modsim/kelvara-modsim --port 2323 --negotiate --log demo/modsim.log & sim=$$!; \
 	  trap 'kill $$sim 2>/dev/null' EXIT INT TERM; \
 	  cd demo && ../build/$(PRESET)/app/kelvara
+
+# The window against the simulator's serial console (the firmware of 2020) on a pseudo-terminal,
+# reached through the link demo/serial/ttyMODULE at 115200 bit/s, as a module on a USB cable.
+demo-serial: build
+	@mkdir -p demo/serial
+	@printf '[Edits]\r\nEdit1=$(CURDIR)/demo/serial/ttyMODULE\r\nEdit2=115200\r\n' > demo/serial/kelvara.ini
+	@rm -f demo/serial/ttyMODULE
+	@./build/$(PRESET)/tools/modsim/kelvara-modsim --serial --serial-link demo/serial/ttyMODULE --firmware 2020 \
+	  --log demo/serial/modsim.log & sim=$$!; \
+	  trap 'kill $$sim 2>/dev/null' EXIT INT TERM; \
+	  for i in $$(seq 50); do [ -e demo/serial/ttyMODULE ] && break; sleep 0.1; done; \
+	  cd demo/serial && ../../build/$(PRESET)/app/kelvara
 
 bench: deps deps-bench
 	$(MAKE) --no-print-directory PRESET=release build

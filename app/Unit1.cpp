@@ -2,6 +2,7 @@
 
 #include "LuaString.h"
 #include "Sleep.h"
+#include "StationCommand.h"
 #include "SysUtils.h"
 #include "Unit1Dfm.h"
 
@@ -178,9 +179,13 @@ void TForm1::Button6Click(TComponent*)
     if (name.empty()) return;
     const AnsiString password = TextOf(Edit4);
     if (password.empty()) return;
+    // Built first: a line the serial console cannot take is refused before anything goes out.
+    const AnsiString command = IdTelnet1->SerialSession() ? StationCommand::OverSerialLine(name, password)
+                                                          : StationCommand::OverTelnet(name, password);
+    IdTelnet1->CheckLine(command);
     IdTelnet1->SendText(kModeText);
     Pause();
-    IdTelnet1->SendText("wifi.sta.config(" + Quoted(name) + "," + Quoted(password) + ")");
+    IdTelnet1->SendText(command);
     Pause();
 }
 
@@ -191,9 +196,11 @@ void TForm1::Button7Click(TComponent*)
     if (name.empty()) return;
     // Read before the first send, so that a refused box sends nothing.
     const AnsiString password = TextOf(Edit6);
+    const AnsiString command = "wifi.ap.config({ssid=" + Quoted(name) + "," + Quoted(password) + "})";
+    IdTelnet1->CheckLine(command);
     IdTelnet1->SendText(kModeText);
     Pause();
-    IdTelnet1->SendText("wifi.ap.config({ssid=" + Quoted(name) + "," + Quoted(password) + "})");
+    IdTelnet1->SendText(command);
     Pause();
 }
 

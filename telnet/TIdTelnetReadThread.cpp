@@ -11,8 +11,8 @@ std::weak_ptr<TIdTelnetReadThread> TIdTelnetReadThread::Create(TIdTelnet* Telnet
 
 void TIdTelnetReadThread::ReceiveCycle()
 {
-    const AnsiString block = Telnet->ReadAvailable();
+    const AnsiString block = Telnet->ReadBlock();
     ReceivedText = Telnet->ProcessIncoming(block);
     Synchronize([telnet = Telnet] { telnet->DeliverData(); });
-    Telnet->CheckClosed(true, false);
+    Telnet->CheckSessionClosed();
 }

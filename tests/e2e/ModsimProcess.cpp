@@ -19,6 +19,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kAnnouncement = "modsim: listening on 127.0.0.1:";
+constexpr std::string_view kSerialAnnouncement = "modsim: serial line ";
 
 // The first line on Fd, or what arrived of it before the timeout or the end of the stream.
 std::string ReadLine(int Fd, std::chrono::milliseconds Timeout)
@@ -76,6 +77,7 @@ ModsimProcess::ModsimProcess(std::filesystem::path LogPath, const std::vector<st
         const int port = std::atoi(announcement_.c_str() + kAnnouncement.size());
         if (port > 0 && port < 65536) port_ = uint16_t(port);
     }
+    if (announcement_.starts_with(kSerialAnnouncement)) line_ = announcement_.substr(kSerialAnnouncement.size());
 }
 
 ModsimProcess::~ModsimProcess()

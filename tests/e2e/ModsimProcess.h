@@ -19,6 +19,8 @@ public:
     ModsimProcess& operator=(const ModsimProcess&) = delete;
 
     uint16_t Port() const { return port_; }
+    // With --serial: the serial line it announced, /dev/pts/N; empty otherwise.
+    const std::string& Line() const { return line_; }
     // What the program printed first, for failure messages.
     const std::string& Announcement() const { return announcement_; }
     // The log as written so far.
@@ -32,5 +34,6 @@ private:
     pid_t pid_ = -1;
     int stdout_ = -1;
     uint16_t port_ = 0;
+    std::string line_;
     std::string announcement_;
 };

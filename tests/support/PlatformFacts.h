@@ -18,3 +18,6 @@ bool MakeFifo(const char* Path);
 
 // Whether a test may make symbolic links: on Windows they need a privilege ordinary users lack.
 bool UsersMayMakeSymbolicLinks();
+
+// A serial line's name that no computer running the tests has, as a user would type it.
+const char* AbsentSerialLine();

@@ -557,7 +557,12 @@ int LuaConsole::luaStaConfig(lua_State* L)
     std::size_t pwdLen = 0;
     const char* ssid = nullptr;
     const char* pwd = "";
-    if (lua_istable(L, 1)) {
+    // Firmware from August 2017 on takes only the table form, earlier firmware only the string
+    // form; without a year the simulator takes both.
+    const int firmware = self.module_.config().firmware;
+    if (firmware >= 2017 && !lua_istable(L, 1))
+        return luaL_argerror(L, 1, "config table not found!");
+    if (lua_istable(L, 1) && (firmware == 0 || firmware >= 2017)) {
         lua_getfield(L, 1, "ssid");
         lua_getfield(L, 1, "pwd");
         if (lua_type(L, -2) != LUA_TSTRING)
@@ -572,6 +577,8 @@ int LuaConsole::luaStaConfig(lua_State* L)
         ssid = luaL_checklstring(L, 1, &ssidLen);
         pwd = luaL_optlstring(L, 2, "", &pwdLen);
     }
+    if (firmware >= 2017 && pwdLen != 0 && (pwdLen < 8 || pwdLen > 64))
+        return luaL_argerror(L, 1, "pwd: length:0 or 8-64");
     if (ssidLen > 32)
         return luaL_error(L, "ssid:<32");
     if (pwdLen > 64)

@@ -42,6 +42,10 @@ public:
     bool configReturnsTrue = false;
     // wifi.ap.config() takes the password also from t[1] when t.pwd is missing.
     bool apConfigPositionalPassword = false;
+    // The firmware's year, as `--firmware` gives it: 2015 takes only wifi.sta.config("ssid","pwd"),
+    // 2017 and later only the table form, 2020 and later run a telnet text only at its line end.
+    // 0: the simulator's own leniency, both forms and no line end needed.
+    int firmware = 0;
     // node.restart() drops the connection with a reset (RST); otherwise with an orderly close.
     bool restartResets = true;
     // A client that sends nothing and is sent nothing for this long is closed; zero: never.

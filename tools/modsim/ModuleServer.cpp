@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 static_assert(std::atomic<bool>::is_always_lock_free, "stop() is called from a signal handler");
@@ -279,8 +280,27 @@ void ModuleServer::readClient(Clock::time_point now)
     const std::string data = telnet_.feed(bytes, events);
     for (const auto& event : events)
         handleTelnet(event);
-    console_.feed(data);
+    if (module_.config().firmware >= 2020)
+        feedLines(data);
+    else
+        console_.feed(data);
     checkRestart(now);
+}
+
+void ModuleServer::feedLines(std::string_view data)
+{
+    // Firmware from 2020 on runs a telnet text only once its line end has come.
+    for (const char c : data) {
+        if (c != '\r' && c != '\n') {
+            telnetLine_ += c;
+            continue;
+        }
+        if (!telnetLine_.empty())
+            console_.feed(std::exchange(telnetLine_, {}) + "\n");
+    }
+    if (!telnetLine_.empty())
+        log_.note("text kept until its line end, as firmware from 2020 on does: |" + EventLog::escape(telnetLine_)
+                  + "|");
 }
 
 void ModuleServer::handleTelnet(const TelnetFilter::Event& event)
@@ -358,6 +378,7 @@ void ModuleServer::closeClient(std::string_view reason)
     client_.reset();
     out_.clear();
     telnet_.reset();
+    telnetLine_.clear();
     console_.discardInput();
     log_.note("client disconnected: " + std::string(reason));
 }

@@ -61,6 +61,7 @@ private:
     void closeClient(std::string_view reason);
     void resetClient(std::string_view reason);
     void handleTelnet(const TelnetFilter::Event& event);
+    void feedLines(std::string_view data);
     void enqueueOutput(std::string_view text);
     void checkRestart(Clock::time_point now);
     void shutDownForRestart(Clock::time_point now);
@@ -88,4 +89,6 @@ private:
     std::string out_;
     bool outputDropped_ = false;
     bool terminalTypeRequested_ = false;
+    // A telnet text not yet ended, on firmware that waits for the line end.
+    std::string telnetLine_;
 };

@@ -1,6 +1,7 @@
 #include "EventLog.h"
 #include "ModuleConfig.h"
 #include "ModuleServer.h"
+#include "SerialServer.h"
 
 #include <csignal>
 #include <cstdio>
@@ -9,29 +10,37 @@
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace {
 
 ModuleServer* runningServer = nullptr;
+SerialServer* runningSerial = nullptr;
 
 void onSignal(int)
 {
     if (runningServer != nullptr)
         runningServer->stop();
+    if (runningSerial != nullptr)
+        runningSerial->stop();
 }
 
 constexpr const char* Usage =
     "usage: modsim [--port N] [--bind ADDR] [--config FILE] [--log FILE|-] [--negotiate]\n"
-    "              [--restart-delay MS]\n"
+    "              [--restart-delay MS] [--firmware YEAR] [--serial [--serial-link PATH]]\n"
     "Simulates a Wi-Fi module with a Lua prompt on a telnet port (default 127.0.0.1:2323).\n"
     "  --port N            TCP port; 0 picks a free one (the first stdout line names it)\n"
     "  --bind ADDR         IPv4 address to listen on (default 127.0.0.1)\n"
     "  --config FILE       networks, ids and files of the module (see README.md)\n"
     "  --log FILE          log received/sent bytes and executed chunks; '-' is stderr\n"
     "  --negotiate         negotiate TERMINAL-TYPE and ECHO on each connection\n"
-    "  --restart-delay MS  how long node.restart() keeps the module away (default 1000)\n";
+    "  --restart-delay MS  how long node.restart() keeps the module away (default 1000)\n"
+    "  --firmware YEAR     behave as the firmware of 2015, 2017 or 2020 (see README.md)\n"
+    "  --serial            the module's serial console on a pseudo-terminal instead of telnet\n"
+    "                      (the first stdout line names it)\n"
+    "  --serial-link PATH  also a symbolic link to the line at PATH\n";
 
 std::optional<long> parseNumber(std::string_view text, long min, long max)
 {
@@ -45,6 +54,31 @@ std::optional<long> parseNumber(std::string_view text, long min, long max)
     return value;
 }
 
+void installSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int runSerial(SerialServer::Options options, int firmware, std::chrono::milliseconds restartDelay,
+              const ModuleConfig& config, EventLog& log)
+{
+    options.firmware = firmware == 0 ? 2015 : firmware;
+    options.restartDelay = restartDelay;
+    SerialServer server(options, config, log);
+    runningSerial = &server;
+    installSignals();
+    std::printf("modsim: serial line %s\n", server.name().c_str());
+    std::fflush(stdout);
+    server.run();
+    runningSerial = nullptr;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,6 +86,9 @@ int main(int argc, char** argv)
     ModuleServer::Options options;
     std::string configPath;
     std::string logPath;
+    bool serial = false;
+    SerialServer::Options serialOptions;
+    int firmware = 0;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -97,25 +134,39 @@ int main(int argc, char** argv)
             if (!ms)
                 return fail("--restart-delay needs milliseconds");
             options.restartDelay = std::chrono::milliseconds(*ms);
+        } else if (arg == "--serial") {
+            serial = true;
+        } else if (arg == "--serial-link") {
+            const auto v = value();
+            if (!v)
+                return fail("--serial-link needs a path");
+            serialOptions.link = std::string(*v);
+        } else if (arg == "--firmware") {
+            const auto v = value();
+            const auto year = v ? parseNumber(*v, 0, 9999) : std::nullopt;
+            if (!year || (*year != 2015 && *year != 2017 && *year != 2020))
+                return fail("--firmware needs 2015, 2017 or 2020");
+            firmware = static_cast<int>(*year);
         } else {
             return fail("unknown option " + std::string(arg));
         }
     }
 
     try {
-        const ModuleConfig config = configPath.empty() ? ModuleConfig{} : ModuleConfig::load(configPath);
+        ModuleConfig config = configPath.empty() ? ModuleConfig{} : ModuleConfig::load(configPath);
+        if (firmware != 0)
+            config.firmware = firmware;
         EventLog log;
         if (!logPath.empty())
             log.open(logPath);
+        if (!serialOptions.link.empty() && !serial)
+            throw std::invalid_argument("--serial-link needs --serial");
+        if (serial)
+            return runSerial(serialOptions, firmware, options.restartDelay, config, log);
 
         ModuleServer server(options, config, log);
         runningServer = &server;
-        struct sigaction action {};
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, nullptr);
-        ::sigaction(SIGTERM, &action, nullptr);
-        std::signal(SIGPIPE, SIG_IGN);
+        installSignals();
         // Announced only now, so that a SIGTERM sent on reading the line ends the program cleanly.
         std::printf("modsim: listening on %s:%u\n", server.bindAddress().c_str(), unsigned{server.port()});
         std::fflush(stdout);

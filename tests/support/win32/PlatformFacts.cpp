@@ -13,3 +13,6 @@ bool MakeFifo(const char* /*Path*/) { return false; }
 
 // Symbolic links need a privilege ordinary Windows users lack.
 bool UsersMayMakeSymbolicLinks() { return false; }
+
+// Windows numbers its lines up to COM256, and wine maps none this high.
+const char* AbsentSerialLine() { return "COM255"; }
