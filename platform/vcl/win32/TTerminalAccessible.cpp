@@ -2,6 +2,8 @@
 
 #include "NativeWindow.h"
 #include "TControl.h"
+#include "TReaderText.h"
+#include "TTerminalView.h"
 
 LRESULT TTerminalAccessible::Answer(HWND Window, WPARAM WParam)
 {
@@ -16,4 +18,12 @@ std::wstring TTerminalAccessible::Name() const
                                                                     : std::wstring(L" ");
 }
 
-std::wstring TTerminalAccessible::Value() const { return NativeWindow::Wide(NativeWindow::Text(Window())); }
+std::wstring TTerminalAccessible::Value() const
+{
+    // The text the reader is offered, never the whole store: a reader asks after every change.
+    const TTerminalView* view = TTerminalView::Of(Window());
+    const TLineStore* store = view != nullptr ? view->Store() : nullptr;
+    if (store == nullptr) return {};
+    const std::u16string text = TReaderText::Offered(*store, u"\r\n");
+    return {text.begin(), text.end()};
+}
