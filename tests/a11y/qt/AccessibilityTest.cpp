@@ -331,14 +331,17 @@ TEST_F(AccessibilityTest, FloodRaisesFewTextEventsThatTogetherHoldEveryLine)
         expected += line + "\n";
     }
     const auto took = std::chrono::steady_clock::now() - start;
+    // The terminal area's events only: the address boxes' own, raised as OPEN was pressed, may
+    // reach the client after it began to listen.
+    const auto terminalInsert = [](const QJsonObject& E) { return IsInsert(E) && Str(E["name"]) == "Module output"; };
     std::string inserted;
     const QJsonArray events = EventsUntil([&](const QJsonObject& E) {
-        if (IsInsert(E)) inserted += Str(E["data"]);
+        if (terminalInsert(E)) inserted += Str(E["data"]);
         return inserted.size() >= expected.size();
     });
     EXPECT_EQ(inserted, expected);
     int inserts = 0;
-    for (const QJsonValue& event : events) inserts += IsInsert(event.toObject()) ? 1 : 0;
+    for (const QJsonValue& event : events) inserts += terminalInsert(event.toObject()) ? 1 : 0;
     // One event a block would be kBlocks; coalesced, at most one each quarter second, and one for
     // what came last.
     EXPECT_LE(inserts, 2 + int(took / 250ms)) << "over " << std::chrono::duration<double>(took).count() << " s";

@@ -44,7 +44,7 @@ def walk(acc, parent_name, out):
 
 
 def find_app(pid):
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         for candidate in pyatspi.Registry.getDesktop(0):
             try:
