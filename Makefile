@@ -5,15 +5,17 @@ FUZZ_SECONDS ?= 60
 # The simulator's port in the Linux screenshot, shown in its port box.
 SCREENSHOT_PORT ?= 2323
 
-# Debian packages the build, the tests and the benchmarks need; the accessibility test reads the
-# window through AT-SPI (pyatspi) on a session bus of its own.
+# Debian packages the build, the tests and the benchmarks need; the accessibility tests read the
+# window through AT-SPI (pyatspi) on a session bus of its own, and run the screen reader Orca
+# against it (speaking through speech-dispatcher and espeak-ng), the keys pressed with xdotool.
 PACKAGES := cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins \
             libgtest-dev libgmock-dev libbenchmark-dev liblua5.1-0-dev libtelnet-dev \
             fonts-dejavu-core socat inetutils-telnetd procserv ccache \
             desktop-file-utils appstream man-db libxml2-utils binutils \
             clang-format clang-tidy \
             g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb nsis \
-            python3-pyatspi at-spi2-core dbus-daemon
+            python3-pyatspi at-spi2-core dbus-daemon \
+            orca speech-dispatcher espeak-ng xdotool
 # What `make package` needs beyond that: dpkg-shlibdeps for the dependencies, lintian to check.
 PACKAGE_PACKAGES := dpkg-dev lintian
 FUZZ_PACKAGES := clang libclang-rt-14-dev

@@ -1,12 +1,14 @@
 #include "TTerminalAccessible.h"
 
-#include <limits>
-
+#include <QPointer>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <limits>
 
 #include "TLineStore.h"
+#include "TReaderText.h"
+#include "TTerminalNotice.h"
 #include "TTerminalView.h"
 
 namespace {
@@ -14,40 +16,14 @@ namespace {
 // Text events come at most this often: a reader keeps up, and a flood costs few D-Bus messages.
 constexpr qint64 kEventMs = 250;
 
-void AppendCode(QString& Text, char32_t Code)
+QString ToQString(const std::u16string& Text)
 {
-    if (QChar::requiresSurrogates(Code)) {
-        Text.append(QChar(QChar::highSurrogate(Code)));
-        Text.append(QChar(QChar::lowSurrogate(Code)));
-    } else {
-        Text.append(QChar(char16_t(Code)));
-    }
+    return QString(reinterpret_cast<const QChar*>(Text.data()), qsizetype(Text.size()));
 }
 
-// What the view paints for a control character, as a reader can say it.
-char32_t ControlPicture(char32_t Code)
-{
-    if (Code < 0x20) return U'\u2400' + Code;
-    if (Code == 0x7F) return U'\u2421';
-    return U'\uFFFD';
-}
-
-void AppendLine(QString& Text, const TLineStore& Store, size_t Index, std::vector<TTerminalCell>& Cells)
-{
-    Store.RowCells({Index, 0, Store.Line(Index).size()}, std::numeric_limits<int>::max(), Cells);
-    for (const TTerminalCell& cell : Cells) {
-        switch (cell.Kind) {
-        case TCellKind::Text: AppendCode(Text, cell.Code); break;
-        case TCellKind::Control: AppendCode(Text, ControlPicture(cell.Code)); break;
-        case TCellKind::Tab: AppendCode(Text, U'\t'); break;
-        case TCellKind::Invalid: AppendCode(Text, U'\uFFFD'); break;
-        case TCellKind::LoneMark:
-            AppendCode(Text, U'\u25CC');
-            AppendCode(Text, cell.Code);
-            break;
-        }
-    }
-}
+// What the notice says of a flood: its newest lines, as many as a reader says in a breath.
+constexpr int kNoticeLines = 3;
+constexpr qsizetype kNoticeUnits = 400;
 
 int CommonPrefix(const QString& A, const QString& B)
 {
@@ -61,12 +37,25 @@ int CommonPrefix(const QString& A, const QString& B)
 
 } // namespace
 
-TTerminalAccessible::TTerminalAccessible(TTerminalView* View) : QAccessibleWidget(View, QAccessible::Terminal)
+TTerminalAccessible::TTerminalAccessible(TTerminalView* View)
+    : QAccessibleWidget(View, QAccessible::Terminal), noticeHolder_(new QObject(View)),
+      notice_(new TTerminalNotice(noticeHolder_, View))
 {
+    // The toolkit's cache owns the notice from here, until its holder goes with the view.
+    QAccessible::registerAccessibleInterface(notice_);
     due_.setSingleShot(true);
-    QObject::connect(&due_, &QTimer::timeout, &due_, [this] { Sync(); });
+    QObject::connect(&due_, &QTimer::timeout, &due_, [this] {
+        Sync();
+        Notify();
+    });
     // No events yet: the interface is being made for a query, and an event would query it again.
     Sync(false);
+}
+
+TTerminalAccessible::~TTerminalAccessible()
+{
+    // Made anew with the next interface; while the view is being destroyed it goes with it.
+    if (QPointer<QObject> holder = noticeHolder_; holder) holder->deleteLater();
 }
 
 QAccessibleInterface* TTerminalAccessible::Factory(const QString& /*ClassName*/, QObject* Object)
@@ -91,67 +80,99 @@ void TTerminalAccessible::ScheduleSync()
     due_.start(int(std::max<qint64>(0, kEventMs - since)));
 }
 
+void TTerminalAccessible::DropFront(size_t Lines, bool Announce) const
+{
+    const int chars = Lines >= lineStarts_.size() ? int(text_.size()) : lineStarts_[Lines];
+    if (Lines >= lineStarts_.size()) {
+        lineStarts_.assign(1, 0);
+    } else {
+        lineStarts_.erase(lineStarts_.begin(), lineStarts_.begin() + qsizetype(Lines));
+        for (int& start : lineStarts_) start -= chars;
+    }
+    const QString gonePart = text_.left(chars);
+    text_.remove(0, chars);
+    if (Announce && !gonePart.isEmpty()) {
+        QAccessibleTextRemoveEvent removed(widget(), 0, gonePart);
+        QAccessible::updateAccessibility(&removed);
+    }
+}
+
 void TTerminalAccessible::Sync(bool Announce) const
 {
     sinceSync_.start();
     const TLineStore* store = View() != nullptr ? View()->Store() : nullptr;
+    if (lineStarts_.empty()) lineStarts_.assign(1, 0);
     if (store == nullptr) {
-        if (Announce && !text_.isEmpty()) {
-            QAccessibleTextRemoveEvent removed(widget(), 0, text_);
-            QAccessible::updateAccessibility(&removed);
-        }
-        text_.clear();
-        lineStarts_.assign(1, 0);
+        DropFront(lineStarts_.size(), Announce);
+        firstLine_ = 0;
         return;
     }
-    if (lineStarts_.empty()) lineStarts_.assign(1, 0);
-    // The oldest lines that went for the store's bound leave the mirror's front.
-    const size_t dropped = store->Dropped() - std::min(store->Dropped(), firstLine_);
-    firstLine_ = store->Dropped();
-    if (dropped > 0) {
-        // All of the mirror when even its last line has gone; that line may have grown since.
-        const size_t gone = std::min(dropped, lineStarts_.size() - 1);
-        const int chars = dropped >= lineStarts_.size() ? int(text_.size()) : lineStarts_[gone];
-        if (dropped >= lineStarts_.size()) {
-            lineStarts_.assign(1, 0);
-        } else {
-            lineStarts_.erase(lineStarts_.begin(), lineStarts_.begin() + qsizetype(gone));
-            for (int& start : lineStarts_) start -= chars;
-        }
-        const QString gonePart = text_.left(chars);
-        text_.remove(0, chars);
-        if (Announce) {
-            QAccessibleTextRemoveEvent removed(widget(), 0, gonePart);
-            QAccessible::updateAccessibility(&removed);
-        }
+    // The oldest lines that went for the store's bound leave the mirror's front; all of it when
+    // even its last line has gone (that line may have grown since).
+    if (store->Dropped() > firstLine_) {
+        const size_t dropped = store->Dropped() - firstLine_;
+        DropFront(dropped, Announce);
+        firstLine_ = dropped >= lineStarts_.size() ? store->Dropped() : firstLine_ + dropped;
     }
     // Every line but the mirror's last is as it was; that one and the lines after it are read anew.
     const size_t last = lineStarts_.size() - 1;
+    const size_t lastInStore = firstLine_ + last - store->Dropped();
     const int from = lineStarts_[last];
-    QString tail;
+    std::u16string tail16;
     std::vector<int> starts;
     std::vector<TTerminalCell> cells;
-    for (size_t line = last; line < store->Count(); ++line) {
-        if (line > last) tail.append(QLatin1Char('\n'));
-        starts.push_back(from + int(tail.size()));
-        AppendLine(tail, *store, line, cells);
+    for (size_t line = lastInStore; line < store->Count(); ++line) {
+        if (line > lastInStore) tail16.push_back(u'\n');
+        starts.push_back(from + int(tail16.size()));
+        TReaderText::AppendLine(tail16, *store, line, cells);
     }
     if (starts.empty()) starts.push_back(from);
+    const QString tail = ToQString(tail16);
     const QString oldTail = text_.mid(from);
     const int same = CommonPrefix(oldTail, tail);
     text_.truncate(from);
     text_.append(tail);
     lineStarts_.pop_back();
     lineStarts_.insert(lineStarts_.end(), starts.begin(), starts.end());
-    if (!Announce) return;
-    if (same < oldTail.size()) {
-        QAccessibleTextRemoveEvent removed(widget(), from + same, oldTail.mid(same));
-        QAccessible::updateAccessibility(&removed);
+    if (Announce) {
+        if (same < oldTail.size()) {
+            QAccessibleTextRemoveEvent removed(widget(), from + same, oldTail.mid(same));
+            QAccessible::updateAccessibility(&removed);
+        }
+        if (same < tail.size()) {
+            QAccessibleTextInsertEvent inserted(widget(), from + same, tail.mid(same));
+            QAccessible::updateAccessibility(&inserted);
+        }
     }
-    if (same < tail.size()) {
-        QAccessibleTextInsertEvent inserted(widget(), from + same, tail.mid(same));
-        QAccessible::updateAccessibility(&inserted);
+    // The oldest lines beyond the bound go; the last line stays whole.
+    if (text_.size() > qsizetype(TReaderText::kMaxUnits) && lineStarts_.size() > 1) {
+        const int keepFrom = int(text_.size() - qsizetype(TReaderText::kMaxUnits));
+        const auto first = std::lower_bound(lineStarts_.begin(), lineStarts_.end() - 1, keepFrom);
+        const auto lines = size_t(first - lineStarts_.begin());
+        DropFront(lines, Announce);
+        firstLine_ += lines;
     }
+    if (Announce && same < tail.size()) {
+        // Said when the events are due, however often a reader asks in between.
+        unsaid_ += tail.mid(same);
+        if (unsaid_.size() > 2 * kNoticeUnits) unsaid_.remove(0, unsaid_.size() - 2 * kNoticeUnits);
+    }
+}
+
+void TTerminalAccessible::Notify()
+{
+    // A line feed that ends the text ends a line that is already said.
+    QString newest = unsaid_;
+    unsaid_.clear();
+    while (newest.endsWith(QLatin1Char('\n'))) newest.chop(1);
+    qsizetype start = newest.size();
+    for (int line = 0; line < kNoticeLines && start > 0; ++line)
+        start = newest.lastIndexOf(QLatin1Char('\n'), start - 1);
+    newest = newest.mid(start + 1);
+    if (newest.size() > kNoticeUnits) newest = newest.right(kNoticeUnits);
+    if (newest.trimmed().isEmpty()) return;
+    newest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    notice_->Announce(newest);
 }
 
 QAccessible::State TTerminalAccessible::state() const
@@ -163,6 +184,12 @@ QAccessible::State TTerminalAccessible::state() const
     if (state.disabled) state.focusable = false;
     return state;
 }
+
+int TTerminalAccessible::childCount() const { return 1; }
+
+QAccessibleInterface* TTerminalAccessible::child(int Index) const { return Index == 0 ? notice_ : nullptr; }
+
+int TTerminalAccessible::indexOfChild(const QAccessibleInterface* Child) const { return Child == notice_ ? 0 : -1; }
 
 void* TTerminalAccessible::interface_cast(QAccessible::InterfaceType Type)
 {
@@ -279,9 +306,87 @@ void TTerminalAccessible::removeSelection(int /*SelectionIndex*/) {}
 
 void TTerminalAccessible::setSelection(int /*SelectionIndex*/, int /*StartOffset*/, int /*EndOffset*/) {}
 
-QRect TTerminalAccessible::characterRect(int /*Offset*/) const { return {}; }
+QRect TTerminalAccessible::CellAt(int Offset) const
+{
+    const TLineStore* store = View() != nullptr ? View()->Store() : nullptr;
+    if (store == nullptr || Offset < 0 || Offset >= text_.size()) return {};
+    const size_t line = LineAt(Offset);
+    if (firstLine_ + line < store->Dropped()) return {};
+    const size_t inStore = firstLine_ + line - store->Dropped();
+    const auto unit = size_t(Offset - lineStarts_[line]);
+    const TTerminalLayout layout = View()->Layout();
+    const std::vector<TTerminalRow>& rows = layout.ShownRows();
+    const auto first = std::find_if(rows.begin(), rows.end(), [&](const TTerminalRow& R) { return R.Line == inStore; });
+    if (first == rows.end()) return {};
+    // The units of the line before its first row shown, then cell by cell along its rows.
+    std::vector<TTerminalCell> cells;
+    store->RowCells({inStore, 0, first->Begin}, std::numeric_limits<int>::max(), cells);
+    size_t units = 0;
+    for (const TTerminalCell& cell : cells) units += TReaderText::Units(cell);
+    if (unit < units) return {};
+    QRect found;
+    for (auto row = first; row != rows.end() && row->Line == inStore; ++row) {
+        store->RowCells(*row, layout.Columns(), cells);
+        int column = 0;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            const TTerminalCell& cell = cells[c];
+            // A row that goes on with a tab's blanks begins with that tab, counted on its first row.
+            const bool counted = c == 0 && row != first && row->Skip > 0 && cell.Kind == TCellKind::Tab;
+            const size_t next = units + (counted ? 0 : TReaderText::Units(cell));
+            if (unit < next) {
+                // A character of zero width shows with the cell before it.
+                const int at = cell.Width == 0 ? std::max(0, column - 1) : column;
+                const TPixelRect box = layout.CellRect(at, int(row - rows.begin()), std::max<int>(1, cell.Width));
+                return {box.Left, box.Top, box.Width(), box.Height()};
+            }
+            units = next;
+            column += cell.Width;
+        }
+        // The line feed after the line's last cell.
+        const TPixelRect box = layout.CellRect(column, int(row - rows.begin()));
+        found = QRect(box.Left, box.Top, 0, box.Height());
+    }
+    return found;
+}
 
-int TTerminalAccessible::offsetAtPoint(const QPoint& /*Point*/) const { return -1; }
+QRect TTerminalAccessible::characterRect(int Offset) const
+{
+    Sync();
+    const QRect cell = CellAt(Offset);
+    return cell.isNull() ? QRect() : QRect(View()->mapToGlobal(cell.topLeft()), cell.size());
+}
+
+int TTerminalAccessible::offsetAtPoint(const QPoint& Point) const
+{
+    Sync();
+    const TLineStore* store = View() != nullptr ? View()->Store() : nullptr;
+    if (store == nullptr) return -1;
+    const QPoint local = View()->mapFromGlobal(Point);
+    const TTerminalLayout layout = View()->Layout();
+    const std::vector<TTerminalRow>& rows = layout.ShownRows();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const TPixelRect rowBox = layout.CellRect(0, int(r), layout.Columns());
+        if (local.y() < rowBox.Top || local.y() >= rowBox.Bottom || local.x() < rowBox.Left) continue;
+        const TTerminalRow& row = rows[r];
+        if (row.Line + store->Dropped() < firstLine_) return -1;
+        const size_t line = row.Line + store->Dropped() - firstLine_;
+        if (line >= lineStarts_.size()) return -1;
+        std::vector<TTerminalCell> cells;
+        store->RowCells({row.Line, 0, row.Begin}, std::numeric_limits<int>::max(), cells);
+        size_t units = 0;
+        for (const TTerminalCell& cell : cells) units += TReaderText::Units(cell);
+        store->RowCells(row, layout.Columns(), cells);
+        const int wanted = (local.x() - rowBox.Left) / std::max(1, layout.CellWidth());
+        int column = 0;
+        for (const TTerminalCell& cell : cells) {
+            if (cell.Width > 0 && wanted < column + cell.Width) break;
+            units += TReaderText::Units(cell);
+            column += cell.Width;
+        }
+        return std::min(lineStarts_[line] + int(units), LineEnd(line));
+    }
+    return -1;
+}
 
 void TTerminalAccessible::scrollToSubstring(int /*StartIndex*/, int /*EndIndex*/) {}
 

@@ -1,5 +1,6 @@
 #include "TTerminalAccessible.h"
 
+#include "TReaderText.h"
 #include "TTerminalView.h"
 
 LRESULT TTerminalAccessible::Answer(HWND Window, WPARAM WParam)
@@ -17,8 +18,10 @@ std::wstring TTerminalAccessible::Name() const
 
 std::wstring TTerminalAccessible::Value() const
 {
-    // The window's text in the system's code page, which the system converts for this call.
-    std::wstring text(size_t(GetWindowTextLengthW(Window())) + 1, L'\0');
-    text.resize(size_t(GetWindowTextW(Window(), text.data(), int(text.size()))));
-    return text;
+    // The text the reader is offered, never the whole store: a reader asks after every change.
+    const TTerminalView* view = TTerminalView::Of(Window());
+    const TLineStore* store = view != nullptr ? view->Store() : nullptr;
+    if (store == nullptr) return {};
+    const std::u16string text = TReaderText::Offered(*store, u"\r\n");
+    return {text.begin(), text.end()};
 }

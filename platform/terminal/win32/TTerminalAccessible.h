@@ -1,7 +1,8 @@
 #pragma once
 // What a screen reader learns of a terminal area's window: read-only text named by the name its
-// view is given, whose value is the window's text (the lines as shown, joined by CR LF), so
-// that a reader reads it through its review commands although the area never takes the focus.
+// view is given, whose value is the lines as shown, joined by CR LF (TReaderText: control
+// characters as their control pictures, the last lines that fit its bound), so that a reader
+// reads it through its review commands although the area never takes the focus.
 // Main thread.
 
 #include "TAccessibleProxy.h"

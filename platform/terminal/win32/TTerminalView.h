@@ -34,6 +34,7 @@ public:
 
     // The store to paint; none paints the background alone. The store must outlive the setting.
     void SetStore(const TLineStore* Store);
+    const TLineStore* Store() const { return store_; }
     // The store has changed: repaints when the system next paints, however many changes came, and
     // tells screen readers (TValueChangeNotice).
     void StoreChanged();

@@ -1,8 +1,6 @@
 #include "TApplication.h"
 
-#include "TClippedAccessible.h"
-#include "TPasswordEvents.h"
-#include "TTerminalAccessible.h"
+#include "TAccessibleFit.h"
 #include "TThread.h"
 #include "TerminationRequest.h"
 #include "TextConversion.h"
@@ -106,14 +104,7 @@ void TApplication::Initialize()
     TerminationRequest::Install();
     if (QCoreApplication::instance() == nullptr)
         platformApplication_.reset(std::make_unique<QApplication>(argc_, argv_).release());
-    // Once per process: installing adds to a list that the toolkit keeps for its life.
-    static const bool accessibleFactories = [] {
-        QAccessible::installFactory(TTerminalAccessible::Factory);
-        QAccessible::installFactory(TClippedAccessible::Factory);
-        TPasswordEvents::Install();
-        return true;
-    }();
-    (void)accessibleFactories;
+    TAccessibleFit::Install();
     QApplication::setWindowIcon(QIcon(new ProgramIconEngine));
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvara"));
     // Only the main form's closing ends the loop, not the last window (an exception box) closing.

@@ -14,13 +14,13 @@ QAccessible::Role RoleOf(const QWidget& Widget)
     return QAccessible::Client;
 }
 
-bool ClippedAway(const QWidget& Widget)
+} // namespace
+
+bool TClippedAccessible::ClippedAway(const QWidget& Widget)
 {
     const QWidget* parent = Widget.parentWidget();
     return parent != nullptr && !Widget.isWindow() && !parent->rect().intersects(Widget.geometry());
 }
-
-} // namespace
 
 TClippedAccessible::TClippedAccessible(QWidget* Widget) : QAccessibleWidget(Widget, RoleOf(*Widget)) {}
 
@@ -28,16 +28,6 @@ QAccessibleInterface* TClippedAccessible::Factory(const QString& /*ClassName*/, 
 {
     auto* widget = qobject_cast<QWidget*>(Object);
     return widget != nullptr && ClippedAway(*widget) ? new TClippedAccessible(widget) : nullptr;
-}
-
-void TClippedAccessible::Placed(QWidget* Widget)
-{
-    // Asking makes an interface (and loads the accessibility plugins): with no reader listening
-    // there is none to correct, and one made later takes its class from the place then.
-    if (!QAccessible::isActive()) return;
-    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(Widget);
-    if (made != nullptr && (dynamic_cast<TClippedAccessible*>(made) != nullptr) != ClippedAway(*Widget))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 QAccessible::State TClippedAccessible::state() const

@@ -13,10 +13,8 @@ public:
     // Makes the interface of a clipped-away control and nothing for any other object, for
     // QAccessible::installFactory.
     static QAccessibleInterface* Factory(const QString& ClassName, QObject* Object);
-    // Widget has been placed: an interface made before (the toolkit makes one as the widget is
-    // made, screen reader or not) is dropped when it no longer fits, so that the next query makes
-    // one that does.
-    static void Placed(QWidget* Widget);
+    // Whether Widget lies wholly outside its parent's area.
+    static bool ClippedAway(const QWidget& Widget);
 
     QAccessible::State state() const override;
     // Its accessible name; a button or label without one is known by its caption, as when shown.

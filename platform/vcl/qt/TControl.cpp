@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "MainThread.h"
-#include "TClippedAccessible.h"
+#include "TAccessibleFit.h"
 #include "TextConversion.h"
 
 namespace {
@@ -85,7 +85,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
     AssertMainThread();
     Handle()->setGeometry(ALeft, ATop, AWidth, AHeight);
-    TClippedAccessible::Placed(Handle());
+    TAccessibleFit::Changed(Handle());
 }
 
 int TControl::Left() const { return Handle()->x(); }

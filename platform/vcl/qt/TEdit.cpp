@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "MainThread.h"
+#include "TAccessibleFit.h"
 #include "TextConversion.h"
 
 namespace {
@@ -36,4 +37,5 @@ void TEdit::SetPasswordChar(char Value)
     AssertMainThread();
     passwordChar_ = Value;
     static_cast<QLineEdit*>(Handle())->setEchoMode(Value != 0 ? QLineEdit::Password : QLineEdit::Normal);
+    TAccessibleFit::Changed(Handle());
 }

@@ -268,6 +268,66 @@ TEST_F(AccessibilityTest, TerminalTextIsWhatTheModuleSentLineByLineFromTheLast)
     EXPECT_EQ(fromEnd.last().toString(), QStringLiteral("\n"));
 }
 
+TEST_F(AccessibilityTest, WindowIsAFrameNamedByItsCaption)
+{
+    const auto nodes = Tree();
+    const std::string caption = WindowDriver::WindowTitle(*Form1);
+    ASSERT_TRUE(nodes.count(caption));
+    EXPECT_EQ(nodes.at(caption).Role, "frame");
+    EXPECT_TRUE(nodes.at(caption).States.count("showing"));
+}
+
+TEST_F(AccessibilityTest, EachCharacterShowsWhereTheAreaPaintsItAndOnlyThere)
+{
+    FakeModule module;
+    PressOpen(std::to_string(module.Port()));
+    ASSERT_TRUE(module.WaitForClient());
+    // More lines than the area shows, the last with a wide character and a mark.
+    for (int i = 0; i < 20; ++i) ASSERT_NO_FATAL_FAILURE(Receive(module, "line " + std::to_string(i) + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(Receive(module, "\xe6\x97\xa5 e\xcc\x81 end"));
+    const QJsonObject read = client->Ask("extents Module output").toObject();
+    const QJsonArray box = read["box"].toArray();
+    const QJsonArray chars = read["chars"].toArray();
+    const QString text = read["text"].toString();
+    ASSERT_EQ(chars.size(), text.size());
+    const auto at = [&](qsizetype Offset, int Part) { return chars[Offset].toArray()[Part].toInt(); };
+    const auto inside = [&](qsizetype Offset) {
+        return at(Offset, 0) >= box[0].toInt() && at(Offset, 1) >= box[1].toInt() &&
+               at(Offset, 0) + at(Offset, 2) <= box[0].toInt() + box[2].toInt() &&
+               at(Offset, 1) + at(Offset, 3) <= box[1].toInt() + box[3].toInt();
+    };
+    // The first lines have scrolled away: no place on screen.
+    const qsizetype first = text.indexOf(QStringLiteral("line 0"));
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(at(first, 2), 0);
+    EXPECT_EQ(at(first, 3), 0);
+    // The last row: one cell a character, two for the wide one, the mark with its letter.
+    const qsizetype last = text.lastIndexOf(QChar(0x65E5));
+    ASSERT_GE(last, 0);
+    const qsizetype end = text.lastIndexOf(QChar(u'd'));
+    const int cell = at(last + 2, 0) - at(last + 1, 0);
+    EXPECT_GT(cell, 0);
+    EXPECT_EQ(at(last, 2), 2 * cell) << "a wide character takes two cells";
+    for (qsizetype i = last; i <= end; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(inside(i));
+        EXPECT_EQ(at(i, 1), at(last, 1)) << "on the last row";
+        EXPECT_GT(at(i, 3), 0);
+    }
+    const qsizetype mark = text.indexOf(QChar(0x0301));
+    EXPECT_EQ(at(mark, 0), at(mark - 1, 0)) << "a mark shows with its letter";
+    EXPECT_EQ(at(last + 1, 0), at(last, 0) + 2 * cell) << "after the wide character";
+    // The row above, a line of its own, directly above.
+    const qsizetype above = text.indexOf(QStringLiteral("line 19"));
+    EXPECT_EQ(at(above, 1) + at(above, 3), at(last, 1));
+    EXPECT_EQ(at(above, 0), at(last, 0));
+    // A point finds the character painted there.
+    const QJsonArray found = read["found"].toArray();
+    for (qsizetype i : {above, last, last + 2, end}) {
+        EXPECT_EQ(found[i].toInt(), i) << i;
+    }
+}
+
 TEST_F(AccessibilityTest, ReceivedBlockRaisesTextInsertedWhereItWasAdded)
 {
     FakeModule module;
@@ -304,14 +364,17 @@ TEST_F(AccessibilityTest, FloodRaisesFewTextEventsThatTogetherHoldEveryLine)
         expected += line + "\n";
     }
     const auto took = std::chrono::steady_clock::now() - start;
+    // The terminal area's events only: the address boxes' own, raised as OPEN was pressed, may
+    // reach the client after it began to listen.
+    const auto terminalInsert = [](const QJsonObject& E) { return IsInsert(E) && Str(E["name"]) == "Module output"; };
     std::string inserted;
     const QJsonArray events = EventsUntil([&](const QJsonObject& E) {
-        if (IsInsert(E)) inserted += Str(E["data"]);
+        if (terminalInsert(E)) inserted += Str(E["data"]);
         return inserted.size() >= expected.size();
     });
     EXPECT_EQ(inserted, expected);
     int inserts = 0;
-    for (const QJsonValue& event : events) inserts += IsInsert(event.toObject()) ? 1 : 0;
+    for (const QJsonValue& event : events) inserts += terminalInsert(event.toObject()) ? 1 : 0;
     // One event a block would be kBlocks; coalesced, at most one each quarter second, and one for
     // what came last.
     EXPECT_LE(inserts, 2 + int(took / 250ms)) << "over " << std::chrono::duration<double>(took).count() << " s";

@@ -32,7 +32,7 @@ QJsonValue AtspiClient::Ask(const std::string& Command)
 {
     process_.write((Command + "\n").c_str());
     if (!ProcessEventsUntil([this] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; },
-                            std::chrono::seconds(20)))
+                            std::chrono::seconds(60)))
         return {};
     const QJsonDocument answer = QJsonDocument::fromJson(process_.readLine());
     if (answer.isArray()) return answer.array();

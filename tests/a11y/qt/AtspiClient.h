@@ -17,7 +17,7 @@ public:
     AtspiClient& operator=(const AtspiClient&) = delete;
 
     bool Found() const { return found_; }
-    // Sends Command and returns its answer; null when none came within 20 s or it was no JSON.
+    // Sends Command and returns its answer; null when none came within 60 s or it was no JSON.
     QJsonValue Ask(const std::string& Command);
 
 private:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TLineStore.h"
+#include "TReaderText.h"
 #include "TTerminalAccessible.h"
 #include "TTerminalView.h"
 
@@ -57,12 +58,14 @@ private:
     QAccessible::UpdateHandler previous_ = nullptr;
 };
 
+// The kept lines joined by line feeds, the last ones that fit a reader's bound.
 QString Joined(const TLineStore& Store)
 {
     QString text;
-    for (size_t i = 0; i < Store.Count(); ++i) {
-        if (i > 0) text += QLatin1Char('\n');
-        text += QString::fromUtf8(Store.Line(i).data(), qsizetype(Store.Line(i).size()));
+    for (size_t i = Store.Count(); i > 0; --i) {
+        const QString line = QString::fromUtf8(Store.Line(i - 1).data(), qsizetype(Store.Line(i - 1).size()));
+        if (i < Store.Count() && text.size() + line.size() + 1 > qsizetype(TReaderText::kMaxUnits)) break;
+        text.prepend(i < Store.Count() ? line + QLatin1Char('\n') : line);
     }
     return text;
 }
@@ -73,13 +76,15 @@ TEST_F(TerminalAccessibleTest, EventsKeepAClientsCopyOfTheTextAcrossDroppedLines
         const char* name;
         size_t limit;
         int lines;
-        int readEvery; // a reader asks after this many changes
+        int readEvery;    // a reader asks after this many changes
+        size_t width = 0; // characters a line holds beyond its number
     };
     const Case kCases[] = {
         {"below the bound, read after every line", 1 << 20, 50, 1},
         {"dropping, read after every line", 4096, 600, 1},
         {"dropping, read now and then", 4096, 600, 37},
         {"dropping more than the reader last saw", 4096, 600, 400},
+        {"beyond a reader's bound, read now and then", 64 << 20, 400, 23, 1000},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +96,7 @@ TEST_F(TerminalAccessibleTest, EventsKeepAClientsCopyOfTheTextAcrossDroppedLines
         ASSERT_NE(text, nullptr);
         mirror = text->text(0, -1);
         for (int i = 0; i < c.lines; ++i) {
-            store.AppendToLast(std::to_string(i) + " Привет");
+            store.AppendToLast(std::to_string(i) + " Привет" + std::string(c.width, 'x'));
             store.Add(i % 5 == 0 ? "" : "next");
             view.StoreChanged();
             if ((i + 1) % c.readEvery == 0) ASSERT_EQ(text->text(0, -1), Joined(store)) << "after line " << i;
@@ -100,6 +105,7 @@ TEST_F(TerminalAccessibleTest, EventsKeepAClientsCopyOfTheTextAcrossDroppedLines
         EXPECT_EQ(mirror, Joined(store));
         EXPECT_GT(events, 0);
         if (c.limit < 8192) EXPECT_GT(store.Dropped(), 0u);
+        EXPECT_LE(text->characterCount(), int(TReaderText::kMaxUnits));
         view.SetStore(nullptr);
     }
 }

@@ -44,7 +44,7 @@ def walk(acc, parent_name, out):
 
 
 def find_app(pid):
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         for candidate in pyatspi.Registry.getDesktop(0):
             try:
@@ -74,6 +74,20 @@ def lines_from_end(acc):
     return {"count": count, "all": text.getText(0, -1), "fromEnd": lines}
 
 
+def extents(acc):
+    """The object's place on screen, each character's, and the character found at each one's centre."""
+    box = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    text = acc.queryText()
+    chars, found = [], []
+    for offset in range(text.characterCount):
+        x, y, width, height = text.getCharacterExtents(offset, pyatspi.DESKTOP_COORDS)
+        chars.append([x, y, width, height])
+        found.append(text.getOffsetAtPoint(x + width // 2, y + height // 2, pyatspi.DESKTOP_COORDS)
+                     if width > 0 else -1)
+    return {"box": [box.x, box.y, box.width, box.height], "text": text.getText(0, -1), "chars": chars,
+            "found": found}
+
+
 def record(event):
     source = event.source
     events.append({"type": event.type, "name": source.name if source else None,
@@ -98,6 +112,9 @@ def answer(command):
     if word == "text":
         acc = find(argument)
         return lines_from_end(acc) if acc is not None else None
+    if word == "extents":
+        acc = find(argument)
+        return extents(acc) if acc is not None else None
     if word == "focused":
         acc = pyatspi.findDescendant(app, lambda a: a.getState().contains(pyatspi.STATE_FOCUSED))
         return {"name": acc.name if acc else None, "role": acc.getRoleName() if acc else None}

@@ -38,11 +38,15 @@ std::string Narrow(const std::wstring& Text)
     return out;
 }
 
-// The terminal area's lines as it shows them: joined by CR LF, and the empty line typing goes on.
+// The terminal area's lines as it shows them: a control character as its control picture, joined
+// by CR LF, and the empty line typing goes on.
 std::wstring Shown(const std::vector<std::string>& Lines)
 {
     std::wstring shown;
-    for (const std::string& line : Lines) shown += Wide(line) + L"\r\n";
+    for (const std::string& line : Lines) {
+        for (wchar_t c : Wide(line)) shown += c < 0x20 ? wchar_t(0x2400 + c) : c == 0x7F ? wchar_t(0x2421) : c;
+        shown += L"\r\n";
+    }
     return shown;
 }
 

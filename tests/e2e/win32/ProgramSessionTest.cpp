@@ -215,8 +215,9 @@ TEST_F(ProgramSession, AScreenReaderOutsideReadsTheBoxNamesAndTheModuleAnswer)
     ASSERT_TRUE(area.found);
     EXPECT_TRUE(area.name == L"Module output");
     EXPECT_EQ(area.role, ROLE_SYSTEM_TEXT);
+    // The reader gets a control character as its control picture (U+240D for a carriage return).
     std::string value;
-    for (const wchar_t c : area.value) value += c < 0x80 ? char(c) : '?';
+    for (const wchar_t c : area.value) value += c < 0x80 ? char(c) : c >= 0x2400 && c < 0x2420 ? char(c - 0x2400) : '?';
     EXPECT_EQ(value, Terminal());
     EXPECT_NE(Lines(value).find(answer), std::string::npos) << value;
     EXPECT_EQ(program->Close(kPatience), 0);
