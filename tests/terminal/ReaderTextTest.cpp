@@ -18,7 +18,7 @@ TEST(ReaderText, EachLineAsPaintedJoinedBySeparator)
         std::u16string text;
     };
     const Case kCases[] = {
-        {"control bytes as their pictures", "ip\t1\r", u"ip\u24091\u240D"},
+        {"control bytes as their pictures, a tab as the space it is", "ip\t1\r", u"ip\t1\u240D"},
         {"delete and a C1 control", "a\x7f\xc2\x85", u"a\u2421\uFFFD"},
         {"a byte that begins no character", "caf\xe9", u"caf\uFFFD"},
         {"a character beyond the basic plane", "\xf0\x9f\x98\x80!", u"\U0001F600!"},
