@@ -44,7 +44,9 @@ std::wstring Shown(const std::vector<std::string>& Lines)
 {
     std::wstring shown;
     for (const std::string& line : Lines) {
-        for (wchar_t c : Wide(line)) shown += c < 0x20 ? wchar_t(0x2400 + c) : c == 0x7F ? wchar_t(0x2421) : c;
+        // a tab as the space it is, any other control character as its picture
+        for (wchar_t c : Wide(line))
+            shown += c == L'\t' ? c : c < 0x20 ? wchar_t(0x2400 + c) : c == 0x7F ? wchar_t(0x2421) : c;
         shown += L"\r\n";
     }
     return shown;
