@@ -85,7 +85,9 @@ windows: deps
 	@[ -f build/windows/build.ninja ] || cmake --preset windows
 	$(WINE_ENV) cmake --build --preset windows -j $(JOBS)
 
-# The Windows suites under wine, in a fresh prefix made for the run; the window suites on a
+# The Windows suites under wine, in a fresh prefix made for the run, with a home folder of its
+# own: wine links the user's Documents and Desktop to the home folder, and two runs at once must not
+# share the settings file the package test leaves there. The window suites on a
 # virtual display, large enough for the window at 192 pixels per inch. No window manager runs
 # there, so wine would wait 2 s for one at every hidden window: its windows are left unmanaged
 # instead. The end-to-end test runs the program against the simulator of the debug tree.
@@ -95,8 +97,8 @@ test-windows: deps
 	cmake --build --preset debug -j $(JOBS) --target modsim
 	@[ -f build/windows/build.ninja ] || cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
-	mkdir -p $(WINEPREFIX_DIR)
-	$(WINE_ENV) tests/support/with-xvfb.sh -s '-screen 0 2560x1600x24' sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
+	mkdir -p $(WINEPREFIX_DIR)/home
+	$(WINE_ENV) HOME=$(WINEPREFIX_DIR)/home tests/support/with-xvfb.sh -s '-screen 0 2560x1600x24' sh -c 'wineserver -p 120 && wineboot --init >/dev/null 2>&1; \
 	  wine reg add "HKCU\\Software\\Wine\\X11 Driver" /v Managed /d N /f >/dev/null; \
 	  ctest --preset windows -j 2; rc=$$?; wineserver -k; exit $$rc'
 
