@@ -47,8 +47,11 @@ public:
     // then ends as after an unplug) or takes nothing within SendTimeoutMs.
     void SendLine(const AnsiString& Text) EXCLUDES(writerMutex_);
 
-    // Any thread; a SendLine uses the value at its start.
-    std::atomic<int> SendTimeoutMs{21000};
+    // Any thread; a SendLine uses the value at its start. Only commands write to a serial line,
+    // from the main thread, so they get the same bound as a command over telnet: a line of at
+    // most 256 bytes takes 22 ms at 115200 bit/s, and an adapter that takes nothing for 3 s has
+    // stopped, where a longer wait would only freeze the window.
+    std::atomic<int> SendTimeoutMs{3000};
 
 private:
     void WriteAll(const AnsiString& Bytes, std::chrono::steady_clock::time_point Deadline);
